@@ -1,0 +1,90 @@
+/** @file
+  Memory copy and clear. A range that would wrap past the top of the 4 GiB
+  address space is reported and left untouched.
+**/
+#include "Library/MemoryOps.h"
+#include "Library/DiagnosticRecordsLib.h"
+
+namespace {
+
+// TRUE when Length bytes from Address stay below the top of the address space.
+BOOLEAN RangeFits (CONST VOID *Address, UINTN Length)
+{
+  return (Length - 1) <= (MAX_ADDRESS - (UINTN)Address);
+}
+
+VOID CopyForwards (UINT8 *Destination, CONST UINT8 *Source, UINTN Length)
+{
+  while (Length >= sizeof (UINT32)) {
+    *(UNALIGNED_UINT32 *)Destination = *(CONST UNALIGNED_UINT32 *)Source;
+    Destination += sizeof (UINT32);
+    Source      += sizeof (UINT32);
+    Length      -= sizeof (UINT32);
+  }
+
+  while (Length > 0) {
+    *Destination++ = *Source++;
+    Length--;
+  }
+}
+
+VOID CopyBackwards (UINT8 *Destination, CONST UINT8 *Source, UINTN Length)
+{
+  while (Length > 0) {
+    Length--;
+    Destination[Length] = Source[Length];
+  }
+}
+
+}
+
+extern "C" {
+
+VOID * EFIAPI CopyMem (OUT VOID *DestinationBuffer, IN CONST VOID *SourceBuffer, IN UINTN Length)
+{
+  if (Length == 0) {
+    return DestinationBuffer;
+  }
+
+  BOOLEAN DestinationFits = RangeFits (DestinationBuffer, Length);
+  BOOLEAN SourceFits      = RangeFits (SourceBuffer, Length);
+  ASSERT (DestinationFits, "(Length - 1) <= (MAX_ADDRESS - (UINTN)DestinationBuffer)");
+  ASSERT (SourceFits, "(Length - 1) <= (MAX_ADDRESS - (UINTN)SourceBuffer)");
+  if (!DestinationFits || !SourceFits) {
+    return DestinationBuffer;
+  }
+
+  UINT8        *Destination = (UINT8 *)DestinationBuffer;
+  CONST UINT8  *Source      = (CONST UINT8 *)SourceBuffer;
+  if ((Destination > Source) && (Destination < Source + Length)) {
+    CopyBackwards (Destination, Source, Length);
+  } else if (Destination != Source) {
+    CopyForwards (Destination, Source, Length);
+  }
+
+  return DestinationBuffer;
+}
+
+VOID * EFIAPI ZeroMem (OUT VOID *Buffer, IN UINTN Length)
+{
+  if (Length == 0) {
+    return Buffer;
+  }
+
+  ASSERT (Buffer != nullptr, "Buffer != ((void *) 0)");
+  BOOLEAN BufferFits = RangeFits (Buffer, Length);
+  ASSERT (BufferFits, "(Length - 1) <= (MAX_ADDRESS - (UINTN)Buffer)");
+  if ((Buffer == nullptr) || !BufferFits) {
+    return Buffer;
+  }
+
+  UINT8 *Byte = (UINT8 *)Buffer;
+  while (Length > 0) {
+    *Byte++ = 0;
+    Length--;
+  }
+
+  return Buffer;
+}
+
+}

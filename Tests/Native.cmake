@@ -1,0 +1,35 @@
+# Native test programs. Both compile the module's sources unchanged:
+#   VorelUnitTests        - the module's parts; the two diagnostics calls are wrapped
+#                           at link time, so every message and assertion a path raises
+#                           is recorded as the call it is (level, format, arguments;
+#                           file, line, expression)
+#   VorelIntegrationTests - the whole module with its real diagnostics records, seen
+#                           as the platform's status-code listener sees them
+include(GoogleTest)
+
+file(GLOB VOREL_TEST_SUPPORT_SOURCES CONFIGURE_DEPENDS ${VOREL_SOURCE_ROOT}/Tests/Support/*.cpp)
+add_library(VorelTestSupport STATIC ${VOREL_TEST_SUPPORT_SOURCES})
+target_include_directories(VorelTestSupport PUBLIC ${VOREL_SOURCE_ROOT}/Include ${VOREL_SOURCE_ROOT})
+target_compile_options(VorelTestSupport PRIVATE ${VOREL_HOST_FLAGS})
+target_link_libraries(VorelTestSupport PUBLIC VorelModule VorelFirmware VorelMachine GTest::gtest)
+
+# The module and the firmware call the processor seam, which the machine library implements.
+target_link_libraries(VorelModule PUBLIC VorelMachine)
+if(VOREL_FIRMWARE_SOURCES)
+  target_link_libraries(VorelFirmware PUBLIC VorelMachine)
+endif()
+
+function(vorel_add_native_tests name folder)
+  file(GLOB sources CONFIGURE_DEPENDS ${VOREL_SOURCE_ROOT}/Tests/${folder}/*.cpp)
+  if(NOT sources)
+    return()
+  endif()
+  add_executable(${name} ${sources})
+  target_compile_options(${name} PRIVATE ${VOREL_HOST_FLAGS})
+  target_link_libraries(${name} PRIVATE VorelTestSupport GTest::gtest_main ${ARGN})
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_PREFIX "${name}.")
+endfunction()
+
+vorel_add_native_tests(VorelUnitTests Unit
+  -Wl,--wrap=ReportDebugMessage -Wl,--wrap=ReportAssertion)
+vorel_add_native_tests(VorelIntegrationTests Integration)

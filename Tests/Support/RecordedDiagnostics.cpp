@@ -1,0 +1,125 @@
+#include "Tests/Support/RecordedDiagnostics.h"
+
+#include <cstdarg>
+#include <cstring>
+
+namespace vorel::test {
+
+namespace {
+
+std::vector<DiagnosticEvent> events;
+
+// Pulls the arguments a format names, by the sizes debug message records use:
+// '*' and the conversions s S a g t c r take 4 bytes, p X x d take 4 or (with
+// l or L) 8 bytes, every other conversion takes none.
+std::vector<std::uint32_t> TakeArguments(const char* format, va_list arguments) {
+  std::vector<std::uint32_t> words;
+  for (const char* cursor = format; *cursor != '\0'; cursor++) {
+    if (*cursor != '%') {
+      continue;
+    }
+    bool isLong = false;
+    for (cursor++;; cursor++) {
+      const char c = *cursor;
+      if (c == '.' || c == '-' || c == '+' || c == ' ' || (c >= '0' && c <= '9')) {
+        continue;
+      }
+      if (c == 'l' || c == 'L') {
+        isLong = true;
+        continue;
+      }
+      if (c == '*') {
+        words.push_back(va_arg(arguments, std::uint32_t));
+        continue;
+      }
+      break;
+    }
+    const char conversion = *cursor;
+    if (conversion == '\0') {
+      break;
+    }
+    if (std::strchr("pXxd", conversion) != nullptr) {
+      words.push_back(va_arg(arguments, std::uint32_t));
+      if (isLong) {
+        words.push_back(va_arg(arguments, std::uint32_t));
+      }
+    } else if (std::strchr("sSagtcr", conversion) != nullptr) {
+      words.push_back(va_arg(arguments, std::uint32_t));
+    }
+  }
+  return words;
+}
+
+}  // namespace
+
+std::string RecordedMessage::StringArgument(std::size_t index) const {
+  const auto* text = reinterpret_cast<const char*>(static_cast<std::uintptr_t>(words.at(index)));
+  return text == nullptr ? std::string() : std::string(text);
+}
+
+void RecordedDiagnostics::Clear() { events.clear(); }
+
+const std::vector<DiagnosticEvent>& RecordedDiagnostics::Events() { return events; }
+
+std::vector<RecordedMessage> RecordedDiagnostics::Messages() {
+  std::vector<RecordedMessage> messages;
+  for (const DiagnosticEvent& event : events) {
+    if (event.kind == DiagnosticEvent::Kind::kMessage) {
+      messages.push_back(event.message);
+    }
+  }
+  return messages;
+}
+
+std::vector<RecordedAssertion> RecordedDiagnostics::Assertions() {
+  std::vector<RecordedAssertion> assertions;
+  for (const DiagnosticEvent& event : events) {
+    if (event.kind == DiagnosticEvent::Kind::kAssertion) {
+      assertions.push_back(event.assertion);
+    }
+  }
+  return assertions;
+}
+
+std::vector<std::string> RecordedDiagnostics::AssertionTexts() {
+  std::vector<std::string> texts;
+  for (const RecordedAssertion& assertion : Assertions()) {
+    texts.push_back(assertion.expression);
+  }
+  return texts;
+}
+
+std::vector<std::string> RecordedDiagnostics::MessageFormats() {
+  std::vector<std::string> formats;
+  for (const RecordedMessage& message : Messages()) {
+    formats.push_back(message.format);
+  }
+  return formats;
+}
+
+}  // namespace vorel::test
+
+using vorel::test::DiagnosticEvent;
+
+extern "C" {
+
+void __wrap_ReportDebugMessage(std::uint32_t errorLevel, const char* format, ...) {
+  DiagnosticEvent event{DiagnosticEvent::Kind::kMessage, {}, {}};
+  event.message.level = errorLevel;
+  event.message.format = format == nullptr ? "" : format;
+  if (format != nullptr) {
+    va_list arguments;
+    va_start(arguments, format);
+    event.message.words = vorel::test::TakeArguments(format, arguments);
+    va_end(arguments);
+  }
+  vorel::test::events.push_back(event);
+}
+
+void __wrap_ReportAssertion(const char* fileName, std::uint32_t lineNumber, const char* description) {
+  DiagnosticEvent event{DiagnosticEvent::Kind::kAssertion, {}, {}};
+  event.assertion = {fileName, lineNumber, description};
+  vorel::test::events.push_back(event);
+}
+
+}

@@ -1,0 +1,21 @@
+# The 64-bit host build: device models, the IA32 emulator that runs the real
+# images on them, vorel-sim and the system tests.
+enable_language(C CXX)
+set(CMAKE_CXX_STANDARD 20)
+set(CMAKE_CXX_STANDARD_REQUIRED ON)
+enable_testing()
+
+set(VOREL_IMAGE_DIR "" CACHE PATH "Folder holding the built IA32 images")
+set(VOREL_HOST_FLAGS -Wall -Wextra -Werror -fmacro-prefix-map=${VOREL_SOURCE_ROOT}/=)
+
+set(VOREL_GOOGLETEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest sources")
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+add_subdirectory(${VOREL_GOOGLETEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+
+add_library(VorelMachine STATIC ${VOREL_MACHINE_SOURCES})
+target_include_directories(VorelMachine PUBLIC ${VOREL_SOURCE_ROOT}/Include ${VOREL_SOURCE_ROOT})
+target_compile_options(VorelMachine PRIVATE ${VOREL_HOST_FLAGS})
+
+add_subdirectory(${VOREL_SOURCE_ROOT}/Platform/Emulator ${CMAKE_BINARY_DIR}/Emulator)
+add_subdirectory(${VOREL_SOURCE_ROOT}/Tools ${CMAKE_BINARY_DIR}/Tools)
+add_subdirectory(${VOREL_SOURCE_ROOT}/Tests/System ${CMAKE_BINARY_DIR}/SystemTests)

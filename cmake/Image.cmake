@@ -1,0 +1,35 @@
+# The IA32 PE32 images. Sources are compiled to objects with clang, then linked by
+# lld-link with no default library, so anything the compiler would pull from a
+# runtime (memcpy, __aulldiv, __chkstk, ...) fails the link instead.
+enable_language(CXX)
+
+set(VOREL_IMAGE_FLAGS ${VOREL_MODULE_FLAGS}
+  --target=${VOREL_IMAGE_TARGET} -nostdinc++ -mno-stack-arg-probe -mno-sse -mno-mmx
+  -fno-asynchronous-unwind-tables -fno-unwind-tables)
+
+set(VOREL_IMAGE_LINK_FLAGS
+  /nologo /nodefaultlib /machine:x86 /subsystem:efi_boot_service_driver
+  /dynamicbase /fixed:no /Brepro /opt:ref /safeseh:no)
+
+# vorel_add_image(NAME ENTRY SOURCES...): one PE32 image with its link map.
+function(vorel_add_image name entry)
+  add_library(${name}Objects OBJECT ${ARGN})
+  target_include_directories(${name}Objects PRIVATE ${VOREL_SOURCE_ROOT}/Include ${VOREL_SOURCE_ROOT})
+  target_compile_options(${name}Objects PRIVATE ${VOREL_IMAGE_FLAGS})
+
+  set(image ${CMAKE_CURRENT_BINARY_DIR}/${name}.efi)
+  set(map ${CMAKE_CURRENT_BINARY_DIR}/${name}.map)
+  add_custom_command(OUTPUT ${image} ${map}
+    COMMAND ${VOREL_LLD_LINK} ${VOREL_IMAGE_LINK_FLAGS} /entry:${entry}
+            /map:${map} /out:${image} $<TARGET_OBJECTS:${name}Objects>
+    DEPENDS ${name}Objects $<TARGET_OBJECTS:${name}Objects>
+    COMMAND_EXPAND_LISTS
+    COMMENT "Linking IA32 image ${name}.efi")
+  add_custom_target(${name} ALL DEPENDS ${image})
+endfunction()
+
+vorel_add_image(VorelEventWorkerPei PeimEntryPoint ${VOREL_MODULE_SOURCES} ${VOREL_PROCESSOR_IA32_SOURCE})
+
+if(VOREL_FIRMWARE_SOURCES)
+  include(${VOREL_SOURCE_ROOT}/Platform/Firmware/Image.cmake OPTIONAL)
+endif()

@@ -1,0 +1,25 @@
+# Source lists shared by every product. Each folder's files are found by name, so
+# a new file joins its product without editing the build.
+
+set(VOREL_SOURCE_ROOT ${CMAKE_CURRENT_SOURCE_DIR})
+
+# The module: everything under Universal/ and Library/ except the processor seam,
+# whose inline-assembly form (*Ia32.cpp) only the image uses.
+file(GLOB_RECURSE VOREL_MODULE_ALL_SOURCES CONFIGURE_DEPENDS
+  ${VOREL_SOURCE_ROOT}/Universal/*.cpp ${VOREL_SOURCE_ROOT}/Library/*.cpp)
+set(VOREL_MODULE_SOURCES ${VOREL_MODULE_ALL_SOURCES})
+list(FILTER VOREL_MODULE_SOURCES EXCLUDE REGEX "Ia32\\.cpp$")
+set(VOREL_PROCESSOR_IA32_SOURCE ${VOREL_SOURCE_ROOT}/Library/BaseSupport/ProcessorInstructionsIa32.cpp)
+
+# The substitute firmware: freestanding, so it builds both natively and as an image.
+file(GLOB VOREL_FIRMWARE_SOURCES CONFIGURE_DEPENDS ${VOREL_SOURCE_ROOT}/Platform/Firmware/*.cpp)
+
+# Device models and the port bus: host C++, built for 32 and 64 bits.
+file(GLOB VOREL_MACHINE_SOURCES CONFIGURE_DEPENDS ${VOREL_SOURCE_ROOT}/Platform/Machine/*.cpp)
+
+# Module flags common to the image and the native build: freestanding C++ with no
+# exceptions, no RTTI, no thread-safe statics and repository-relative file names.
+set(VOREL_MODULE_FLAGS
+  -std=c++20 -ffreestanding -fno-builtin -fno-exceptions -fno-rtti -fno-threadsafe-statics
+  -fno-stack-protector -Wall -Wextra -Werror
+  -fmacro-prefix-map=${VOREL_SOURCE_ROOT}/=)
