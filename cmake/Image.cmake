@@ -33,3 +33,6 @@ vorel_add_image(VorelEventWorkerPei PeimEntryPoint ${VOREL_MODULE_SOURCES} ${VOR
 if(VOREL_FIRMWARE_SOURCES)
   include(${VOREL_SOURCE_ROOT}/Platform/Firmware/Image.cmake OPTIONAL)
 endif()
+
+include(${VOREL_SOURCE_ROOT}/cmake/HeaderCheck.cmake)
+vorel_add_header_check("${VOREL_IMAGE_FLAGS}")

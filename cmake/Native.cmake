@@ -43,4 +43,7 @@ add_library(VorelMachine STATIC ${VOREL_MACHINE_SOURCES} ${VOREL_HOST_CPU_SOURCE
 target_include_directories(VorelMachine PUBLIC ${VOREL_SOURCE_ROOT}/Include ${VOREL_SOURCE_ROOT})
 target_compile_options(VorelMachine PRIVATE ${VOREL_HOST_FLAGS})
 
+include(${VOREL_SOURCE_ROOT}/cmake/HeaderCheck.cmake)
+vorel_add_header_check("${VOREL_MODULE_FLAGS}")
+
 include(${VOREL_SOURCE_ROOT}/Tests/Native.cmake)

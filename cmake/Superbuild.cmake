@@ -8,7 +8,7 @@ function(vorel_add_product name)
     SOURCE_DIR ${VOREL_SOURCE_ROOT}
     BINARY_DIR ${VOREL_SOURCE_ROOT}/build/${name}
     CONFIGURE_COMMAND ${CMAKE_COMMAND} -S ${VOREL_SOURCE_ROOT} --preset ${name}
-    BUILD_COMMAND ${CMAKE_COMMAND} --build --preset ${name}
+    BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR>
     INSTALL_COMMAND ""
     BUILD_ALWAYS ON
     USES_TERMINAL_CONFIGURE ON

@@ -24,6 +24,9 @@ BOOLEAN EFIAPI DebugMessagesEnabled (VOID);
 // TRUE when the debug property mask has assertions evaluated.
 BOOLEAN EFIAPI AssertionsEnabled (VOID);
 
+// The print level that the management controller's settings select, read anew.
+UINT32 EFIAPI ReadDebugPrintLevel (VOID);
+
 // Sends a debug message record of ErrorLevel, Format and its arguments.
 VOID EFIAPI ReportDebugMessage (IN UINT32 ErrorLevel, IN CONST CHAR8 *Format, ...);
 

@@ -1,0 +1,15 @@
+# Compiles every header of Include/ on its own, so each is self-contained and its
+# layout checks (static_assert on sizes and offsets) hold in this product's ABI.
+function(vorel_add_header_check flags)
+  file(GLOB_RECURSE headers CONFIGURE_DEPENDS RELATIVE ${VOREL_SOURCE_ROOT}/Include ${VOREL_SOURCE_ROOT}/Include/*.h)
+  set(sources)
+  foreach(header ${headers})
+    string(MAKE_C_IDENTIFIER ${header} stem)
+    set(source ${CMAKE_BINARY_DIR}/HeaderCheck/${stem}.cpp)
+    file(CONFIGURE OUTPUT ${source} CONTENT "#include \"${header}\"\n")
+    list(APPEND sources ${source})
+  endforeach()
+  add_library(VorelHeaderCheck OBJECT ${sources})
+  target_include_directories(VorelHeaderCheck PRIVATE ${VOREL_SOURCE_ROOT}/Include)
+  target_compile_options(VorelHeaderCheck PRIVATE ${flags})
+endfunction()
