@@ -11,7 +11,7 @@ file(GLOB VOREL_TEST_SUPPORT_SOURCES CONFIGURE_DEPENDS ${VOREL_SOURCE_ROOT}/Test
 add_library(VorelTestSupport STATIC ${VOREL_TEST_SUPPORT_SOURCES})
 target_include_directories(VorelTestSupport PUBLIC ${VOREL_SOURCE_ROOT}/Include ${VOREL_SOURCE_ROOT})
 target_compile_options(VorelTestSupport PRIVATE ${VOREL_HOST_FLAGS})
-target_link_libraries(VorelTestSupport PUBLIC VorelModule VorelFirmware VorelMachine GTest::gtest)
+target_link_libraries(VorelTestSupport PUBLIC VorelModule VorelFirmware VorelMachine VorelRendering GTest::gtest)
 
 # The module and the firmware call the processor seam, which the machine library implements.
 target_link_libraries(VorelModule PUBLIC VorelMachine)

@@ -43,6 +43,14 @@ add_library(VorelMachine STATIC ${VOREL_MACHINE_SOURCES} ${VOREL_HOST_CPU_SOURCE
 target_include_directories(VorelMachine PUBLIC ${VOREL_SOURCE_ROOT}/Include ${VOREL_SOURCE_ROOT})
 target_compile_options(VorelMachine PRIVATE ${VOREL_HOST_FLAGS})
 
+if(VOREL_RENDERING_SOURCES)
+  add_library(VorelRendering STATIC ${VOREL_RENDERING_SOURCES})
+  target_include_directories(VorelRendering PUBLIC ${VOREL_SOURCE_ROOT}/Include ${VOREL_SOURCE_ROOT})
+  target_compile_options(VorelRendering PRIVATE ${VOREL_HOST_FLAGS})
+else()
+  add_library(VorelRendering INTERFACE)
+endif()
+
 include(${VOREL_SOURCE_ROOT}/cmake/HeaderCheck.cmake)
 vorel_add_header_check("${VOREL_MODULE_FLAGS}")
 

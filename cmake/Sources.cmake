@@ -17,6 +17,10 @@ file(GLOB VOREL_FIRMWARE_SOURCES CONFIGURE_DEPENDS ${VOREL_SOURCE_ROOT}/Platform
 # Device models and the port bus: host C++, built for 32 and 64 bits.
 file(GLOB VOREL_MACHINE_SOURCES CONFIGURE_DEPENDS ${VOREL_SOURCE_ROOT}/Platform/Machine/*.cpp)
 
+# Host-side rendering of what the platform received (messages as text, records
+# decoded): host C++, used by the native tests and by the host tools.
+file(GLOB VOREL_RENDERING_SOURCES CONFIGURE_DEPENDS ${VOREL_SOURCE_ROOT}/Platform/Rendering/*.cpp)
+
 # Module flags common to the image and the native build: freestanding C++ with no
 # exceptions, no RTTI, no thread-safe statics and repository-relative file names.
 set(VOREL_MODULE_FLAGS
