@@ -1,0 +1,45 @@
+#include "Platform/Machine/AcpiPmTimer.h"
+
+namespace vorel::machine {
+
+namespace {
+
+constexpr std::uint16_t kPortBytes = 4;
+constexpr unsigned kBitsPerByte = 8;
+
+}  // namespace
+
+AcpiPmTimer::AcpiPmTimer(PortBus& bus, const VirtualClock& clock, std::uint16_t ioBase)
+    : clock_(clock), port_(static_cast<std::uint16_t>(ioBase + ACPI_PM_TIMER_OFFSET)), epoch_(clock.Now()) {
+  bus.Claim(port_, static_cast<std::uint16_t>(port_ + kPortBytes - 1), *this);
+}
+
+std::uint32_t AcpiPmTimer::Value() const {
+  if (dead_) {
+    return start_;
+  }
+  const std::uint64_t ticks = TicksAfter(clock_.Now() - epoch_, ACPI_PM_TIMER_FREQUENCY);
+  return static_cast<std::uint32_t>((start_ + ticks) & ACPI_PM_TIMER_24_BIT_MASK);
+}
+
+void AcpiPmTimer::SetValue(std::uint32_t value) {
+  start_ = value & ACPI_PM_TIMER_24_BIT_MASK;
+  epoch_ = clock_.Now();
+}
+
+void AcpiPmTimer::SetDead(bool dead) {
+  // Freeze at, or run on from, the count of this moment.
+  SetValue(Value());
+  dead_ = dead;
+}
+
+std::uint32_t AcpiPmTimer::ReadPort(std::uint16_t port, AccessWidth) {
+  // A narrower read takes its byte lane of the count.
+  return Value() >> (kBitsPerByte * (port - port_));
+}
+
+void AcpiPmTimer::WritePort(std::uint16_t, AccessWidth, std::uint32_t) {
+  // The timer is read-only; writes are ignored as the chipset ignores them.
+}
+
+}  // namespace vorel::machine

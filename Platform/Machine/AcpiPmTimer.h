@@ -1,0 +1,44 @@
+// The ACPI power-management timer: a 24-bit counter at 3.579545 MHz of virtual
+// time, read as a 32-bit port at offset 8 of the ACPI I/O block (0x408 on the
+// default board). Bits 24..31 read as zero; the count wraps at 2^24.
+#pragma once
+
+#include <cstdint>
+
+#include "Hardware/AcpiPmTimer.h"
+#include "Platform/Machine/PortBus.h"
+#include "Platform/Machine/VirtualClock.h"
+
+namespace vorel::machine {
+
+class AcpiPmTimer : public PortDevice {
+ public:
+  static constexpr std::uint16_t kDefaultIoBase = 0x0400;
+
+  // Claims the four bytes of the timer port at `ioBase` + 8.
+  AcpiPmTimer(PortBus& bus, const VirtualClock& clock, std::uint16_t ioBase = kDefaultIoBase);
+
+  std::uint16_t Port() const { return port_; }
+
+  // The count now.
+  std::uint32_t Value() const;
+  // The count starts again from `value` (taken modulo 2^24) at this moment.
+  void SetValue(std::uint32_t value);
+
+  // A dead timer (one that the chipset does not decode or whose clock is stopped)
+  // keeps reading the count at which it died.
+  void SetDead(bool dead);
+  bool Dead() const { return dead_; }
+
+  std::uint32_t ReadPort(std::uint16_t port, AccessWidth width) override;
+  void WritePort(std::uint16_t port, AccessWidth width, std::uint32_t value) override;
+
+ private:
+  const VirtualClock& clock_;
+  std::uint16_t port_;
+  std::uint32_t start_ = 0;
+  Picoseconds epoch_;
+  bool dead_ = false;
+};
+
+}  // namespace vorel::machine

@@ -1,0 +1,43 @@
+// The substitute machine as one board: the virtual clock, the port bus, the
+// time-stamp counter and the chipset's devices, all on that clock and that bus.
+// The native tests, the emulator and the tool build their platform from it; its
+// default configuration is a working platform.
+#pragma once
+
+#include <cstdint>
+
+#include "Platform/Machine/AcpiPmTimer.h"
+#include "Platform/Machine/CmosExtendedBank.h"
+#include "Platform/Machine/PciHostBridge.h"
+#include "Platform/Machine/PortBus.h"
+#include "Platform/Machine/RealTimeClock.h"
+#include "Platform/Machine/TimeStampCounter.h"
+#include "Platform/Machine/VirtualClock.h"
+
+namespace vorel::machine {
+
+struct BoardConfiguration {
+  RealTimeClockConfiguration realTimeClock;
+  // CMOS extended-bank register 0x80: what follows a failed assertion.
+  std::uint8_t assertAction = 0;
+  std::uint64_t tscHertz = TimeStampCounter::kDefaultHertz;
+  std::uint32_t pmTimerStart = 0;
+  bool pmTimerDead = false;
+};
+
+class Board {
+ public:
+  explicit Board(const BoardConfiguration& configuration = {});
+  Board(const Board&) = delete;
+  Board& operator=(const Board&) = delete;
+
+  VirtualClock clock;
+  PortBus bus{clock};
+  TimeStampCounter tsc;
+  RealTimeClock realTimeClock;
+  CmosExtendedBank cmosExtendedBank{bus};
+  PciHostBridge pciHostBridge{bus};
+  AcpiPmTimer acpiPmTimer{bus, clock};
+};
+
+}  // namespace vorel::machine
