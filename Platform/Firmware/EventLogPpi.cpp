@@ -1,0 +1,73 @@
+/** @file
+  The management event log: keeps each event record handed to the event-log PPI.
+**/
+#include "Platform/Firmware/EventLogPpi.h"
+
+extern "C" {
+
+EVENT_LOG_STORAGE gEventLog;
+
+}
+
+namespace {
+
+VOID CopyBytes (UINT8 *Destination, CONST UINT8 *Source, UINTN Length)
+{
+  for (UINTN Index = 0; Index < Length; Index++) {
+    Destination[Index] = Source[Index];
+  }
+}
+
+VOID ClearBytes (UINT8 *Buffer, UINTN Length)
+{
+  for (UINTN Index = 0; Index < Length; Index++) {
+    Buffer[Index] = 0;
+  }
+}
+
+EFI_STATUS CheckRecord (UINT32 RecordKind, UINT16 Size, CONST VOID *Record)
+{
+  if ((Record == nullptr) || (Size == 0) || (Size > EVENT_LOG_MAXIMUM_RECORD)) {
+    return EFI_INVALID_PARAMETER;
+  }
+
+  if (RecordKind != EVENT_LOG_RECORD_KIND_EVENT) {
+    return EFI_UNSUPPORTED;
+  }
+
+  if (gEventLog.Count >= gEventLog.Capacity) {
+    return EFI_OUT_OF_RESOURCES;
+  }
+
+  return EFI_SUCCESS;
+}
+
+}
+
+extern "C" {
+
+VOID EFIAPI EventLogReset (IN UINT32 Capacity)
+{
+  ClearBytes ((UINT8 *)&gEventLog, sizeof (gEventLog));
+  gEventLog.Capacity = (Capacity < EVENT_LOG_MAXIMUM_ENTRIES) ? Capacity : EVENT_LOG_MAXIMUM_ENTRIES;
+}
+
+EFI_STATUS EFIAPI EventLogKeepRecord (IN UINT32 RecordKind, IN UINT16 Size, IN CONST VOID *Record)
+{
+  gEventLog.Calls++;
+
+  EFI_STATUS Status = CheckRecord (RecordKind, Size, Record);
+  if (EFI_ERROR (Status)) {
+    gEventLog.Refused++;
+    return Status;
+  }
+
+  EVENT_LOG_ENTRY *Entry = &gEventLog.Entries[gEventLog.Count];
+  Entry->RecordKind = RecordKind;
+  Entry->Size       = Size;
+  CopyBytes (Entry->Record, (CONST UINT8 *)Record, Size);
+  gEventLog.Count++;
+  return EFI_SUCCESS;
+}
+
+}
