@@ -1,0 +1,36 @@
+/** @file
+  The action after a failed assertion: carry on, stop at a breakpoint, or halt
+  in a loop that a debugger releases by changing its variable.
+**/
+#include "Library/PortIoLib.h"
+#include "Library/ProcessorInstructions.h"
+#include "AssertionAction.h"
+
+namespace {
+
+#define ASSERT_ACTION_RETURN      0
+#define ASSERT_ACTION_BREAKPOINT  2
+
+VOID DeadLoop (VOID)
+{
+  volatile UINT32  Release = 0;
+  while (Release == 0) {
+    CpuDeadLoopPause (&Release);
+  }
+}
+
+}
+
+extern "C" VOID EFIAPI TakeAssertionAction (VOID)
+{
+  if (ReadAssertAction () == ASSERT_ACTION_RETURN) {
+    return;
+  }
+
+  if (ReadAssertAction () == ASSERT_ACTION_BREAKPOINT) {
+    CpuBreakpoint ();
+    return;
+  }
+
+  DeadLoop ();
+}

@@ -1,0 +1,47 @@
+/** @file
+  The print level of debug messages, selected by the management controller's
+  settings byte 0x275 and read anew for every message.
+**/
+#include "Library/DiagnosticRecordsLib.h"
+#include "Library/NvMmioLib.h"
+
+namespace {
+
+// Settings byte that selects the print level, and the 32-bit level of selection 9.
+#define PRINT_LEVEL_SELECTION_OFFSET  0x275
+#define PRINT_LEVEL_CUSTOM_OFFSET     0x427
+
+#define PRINT_LEVEL_SELECT_NONE      0
+#define PRINT_LEVEL_SELECT_ERRORS    1
+#define PRINT_LEVEL_SELECT_INFO      2
+#define PRINT_LEVEL_SELECT_VERBOSE   3
+#define PRINT_LEVEL_SELECT_CUSTOM    9
+#define PRINT_LEVEL_SELECT_ALL       10
+
+#define PRINT_LEVEL_NONE     0x00000000u
+#define PRINT_LEVEL_ERRORS   0x80000000u
+#define PRINT_LEVEL_INFO     0x80000046u
+#define PRINT_LEVEL_VERBOSE  0x80004046u
+#define PRINT_LEVEL_ALL      0x804041CEu
+
+}
+
+extern "C" UINT32 EFIAPI ReadDebugPrintLevel (VOID)
+{
+  switch (NvRead8 (PRINT_LEVEL_SELECTION_OFFSET)) {
+    case PRINT_LEVEL_SELECT_NONE:
+      return PRINT_LEVEL_NONE;
+    case PRINT_LEVEL_SELECT_ERRORS:
+      return PRINT_LEVEL_ERRORS;
+    case PRINT_LEVEL_SELECT_INFO:
+      return PRINT_LEVEL_INFO;
+    case PRINT_LEVEL_SELECT_VERBOSE:
+      return PRINT_LEVEL_VERBOSE;
+    case PRINT_LEVEL_SELECT_CUSTOM:
+      return NvRead32 (PRINT_LEVEL_CUSTOM_OFFSET);
+    case PRINT_LEVEL_SELECT_ALL:
+      return PRINT_LEVEL_ALL;
+    default:
+      return PRINT_LEVEL_NONE;
+  }
+}
