@@ -42,9 +42,22 @@ EFI_STATUS CheckRecord (UINT32 RecordKind, UINT16 Size, CONST VOID *Record)
   return EFI_SUCCESS;
 }
 
+CONST EVENT_LOG_PPI mEventLogPpi = { EventLogKeepRecord };
+
+CONST EFI_PEI_PPI_DESCRIPTOR mEventLogPpiDescriptor = {
+  EFI_PEI_PPI_DESCRIPTOR_PPI | EFI_PEI_PPI_DESCRIPTOR_TERMINATE_LIST,
+  const_cast<EFI_GUID *>(&gEventLogPpiGuid),
+  const_cast<EVENT_LOG_PPI *>(&mEventLogPpi)
+};
+
 }
 
 extern "C" {
+
+EFI_STATUS EFIAPI EventLogInstall (IN CONST EFI_PEI_SERVICES **PeiServices)
+{
+  return (*PeiServices)->InstallPpi (PeiServices, &mEventLogPpiDescriptor);
+}
 
 VOID EFIAPI EventLogReset (IN UINT32 Capacity)
 {

@@ -10,6 +10,7 @@
 #define VOREL_PLATFORM_EVENT_LOG_PPI_H_
 
 #include "Base.h"
+#include "Pi/PeiServices.h"
 #include "Ppi/EventLog.h"
 #include "VorelEventRecords.h"
 
@@ -47,6 +48,10 @@ static_assert (offsetof (EVENT_LOG_STORAGE, Entries) == 16, "Entries at 16");
 extern "C" {
 
 extern EVENT_LOG_STORAGE gEventLog;
+
+// Installs the event-log PPI in the Foundation's PPI database. A platform without
+// an event log simply never calls it.
+EFI_STATUS EFIAPI EventLogInstall (IN CONST EFI_PEI_SERVICES **PeiServices);
 
 // Empties the log and lets it accept Capacity entries (the storage's size when
 // Capacity is larger).

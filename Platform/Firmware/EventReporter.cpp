@@ -1,0 +1,91 @@
+/** @file
+  The reporter: a status code with a VOREL_EVENT_CODE_DATA block, reported through
+  the services table.
+**/
+#include "Platform/Firmware/EventReporter.h"
+
+#include "Guid/ModuleGuids.h"
+
+extern "C" {
+
+EVENT_REPORTER_STORAGE gEventReporter;
+
+}
+
+namespace {
+
+VOID CopyBytes (UINT8 *Destination, CONST UINT8 *Source, UINTN Length)
+{
+  for (UINTN Index = 0; Index < Length; Index++) {
+    Destination[Index] = Source[Index];
+  }
+}
+
+VOID ClearBytes (UINT8 *Buffer, UINTN Length)
+{
+  for (UINTN Index = 0; Index < Length; Index++) {
+    Buffer[Index] = 0;
+  }
+}
+
+// A fresh block for the report, its payload at DataAddress.
+VOID FillBlock (CONST EVENT_REPORT *Report, UINT64 DataAddress)
+{
+  VOREL_EVENT_CODE_DATA *Block = &gEventReporter.Block;
+  ClearBytes ((UINT8 *)Block, sizeof (*Block));
+  Block->DataHeader.HeaderSize = sizeof (EFI_STATUS_CODE_DATA);
+  Block->DataHeader.Size       = Report->Size;
+  CopyBytes ((UINT8 *)&Block->DataHeader.Type, (CONST UINT8 *)&gEfiStatusCodeSpecificDataGuid, sizeof (EFI_GUID));
+  Block->DataType    = Report->DataType;
+  Block->DataAddress = DataAddress;
+}
+
+}
+
+extern "C" {
+
+EFI_STATUS EFIAPI EventReporterPlacePayload (IN CONST VOID *Bytes, IN UINT32 Length)
+{
+  if ((Length > EVENT_REPORTER_PAYLOAD_CAPACITY) || ((Bytes == nullptr) && (Length != 0))) {
+    return EFI_INVALID_PARAMETER;
+  }
+
+  ClearBytes (gEventReporter.Payload, sizeof (gEventReporter.Payload));
+  CopyBytes (gEventReporter.Payload, (CONST UINT8 *)Bytes, Length);
+  gEventReporter.PayloadLength = Length;
+  return EFI_SUCCESS;
+}
+
+EFI_STATUS EFIAPI EventReporterReport (IN CONST EFI_PEI_SERVICES **PeiServices, IN CONST EVENT_REPORT *Report)
+{
+  CONST EFI_STATUS_CODE_DATA *Data = &gEventReporter.Block.DataHeader;
+  switch (Report->Placement) {
+    case EVENT_REPORTER_PAYLOAD_IN_BUFFER:
+      FillBlock (Report, (UINTN)gEventReporter.Payload);
+      break;
+
+    case EVENT_REPORTER_ADDRESS_AS_GIVEN:
+      FillBlock (Report, Report->DataAddress);
+      break;
+
+    case EVENT_REPORTER_NO_DATA_BLOCK:
+      ClearBytes ((UINT8 *)&gEventReporter.Block, sizeof (gEventReporter.Block));
+      Data = nullptr;
+      break;
+
+    default:
+      return EFI_INVALID_PARAMETER;
+  }
+
+  gEventReporter.LastStatus = (*PeiServices)->ReportStatusCode (
+                                                PeiServices,
+                                                Report->Type,
+                                                Report->Value,
+                                                Report->Instance,
+                                                nullptr,
+                                                Data
+                                                );
+  return gEventReporter.LastStatus;
+}
+
+}
