@@ -12,7 +12,8 @@
 
 #include <stdint.h>
 
-// The settings function is device 0, function 2 on the controller's bus.
+// The settings function: bus 1, device 0, function 2.
+inline constexpr uint8_t MC_SETTINGS_PCI_BUS      = 1;
 inline constexpr uint8_t MC_SETTINGS_PCI_DEVICE   = 0;
 inline constexpr uint8_t MC_SETTINGS_PCI_FUNCTION = 2;
 

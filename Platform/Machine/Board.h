@@ -8,6 +8,7 @@
 
 #include "Platform/Machine/AcpiPmTimer.h"
 #include "Platform/Machine/CmosExtendedBank.h"
+#include "Platform/Machine/ManagementController.h"
 #include "Platform/Machine/PciHostBridge.h"
 #include "Platform/Machine/PortBus.h"
 #include "Platform/Machine/RealTimeClock.h"
@@ -23,6 +24,7 @@ struct BoardConfiguration {
   std::uint64_t tscHertz = TimeStampCounter::kDefaultHertz;
   std::uint32_t pmTimerStart = 0;
   bool pmTimerDead = false;
+  ManagementControllerConfiguration managementController;
 };
 
 class Board {
@@ -38,6 +40,7 @@ class Board {
   CmosExtendedBank cmosExtendedBank{bus};
   PciHostBridge pciHostBridge{bus};
   AcpiPmTimer acpiPmTimer{bus, clock};
+  ManagementController managementController;
 };
 
 }  // namespace vorel::machine

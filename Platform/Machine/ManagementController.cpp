@@ -1,0 +1,147 @@
+#include "Platform/Machine/ManagementController.h"
+
+#include "Hardware/ManagementController.h"
+
+namespace vorel::machine {
+
+namespace {
+
+constexpr unsigned kBitsPerByte = 8;
+constexpr std::uint8_t kByteMask = 0xFF;
+constexpr std::uint8_t kUnansweredRegister = 0xFF;
+constexpr unsigned kProbeSize = 4;
+
+using Window = ManagementControllerConfiguration::Window;
+
+}  // namespace
+
+ManagementController::ManagementController(PortBus& bus, const ManagementControllerConfiguration& configuration)
+    : settings_(kSettingsSize, 0), window_(configuration.window) {
+  for (const auto& [offset, value] : configuration.settings) {
+    SetSetting(offset, value);
+  }
+  // A 32-bit process reaches the storage itself through the reported address.
+  if constexpr (sizeof(void*) == sizeof(std::uint32_t)) {
+    windowBase_ = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(settings_.data()));
+  }
+  bus.Claim(SUPER_IO_INDEX_PORT, SUPER_IO_DATA_PORT, *this);
+}
+
+void ManagementController::SetSetting32(std::uint32_t offset, std::uint32_t value) {
+  for (unsigned byte = 0; byte < sizeof value; byte++) {
+    SetSetting(offset + byte, static_cast<std::uint8_t>(value >> (kBitsPerByte * byte)));
+  }
+}
+
+std::uint32_t ManagementController::Setting32(std::uint32_t offset) const {
+  std::uint32_t value = 0;
+  for (unsigned byte = 0; byte < sizeof value; byte++) {
+    value |= std::uint32_t{Setting(offset + byte)} << (kBitsPerByte * byte);
+  }
+  return value;
+}
+
+std::uint32_t ManagementController::WindowRegister() const {
+  switch (window_) {
+    case Window::kNotProgrammed:
+      return MC_SETTINGS_WINDOW_NONE;
+    case Window::kNotAnswering:
+      return MC_SETTINGS_WINDOW_ABSENT;
+    case Window::kUsable:
+    case Window::kProbeFails:
+      break;
+  }
+  return windowBase_;
+}
+
+std::uint64_t ManagementController::ReadWindow(std::uint32_t offset, unsigned size) const {
+  std::uint64_t value = 0;
+  for (unsigned byte = 0; byte < size; byte++) {
+    const std::uint32_t at = offset + byte;
+    const std::uint64_t content = at < kSettingsSize ? settings_[at] : kByteMask;
+    value |= content << (kBitsPerByte * byte);
+  }
+  return value;
+}
+
+void ManagementController::WriteWindow(std::uint32_t offset, unsigned size, std::uint64_t value) {
+  const bool touchesProbe = offset < MC_WINDOW_PROBE_OFFSET + kProbeSize && MC_WINDOW_PROBE_OFFSET < offset + size;
+  if (window_ == Window::kProbeFails && touchesProbe) {
+    return;
+  }
+  for (unsigned byte = 0; byte < size; byte++) {
+    const std::uint32_t at = offset + byte;
+    if (at < kSettingsSize) {
+      settings_[at] = static_cast<std::uint8_t>(value >> (kBitsPerByte * byte));
+    }
+  }
+}
+
+void ManagementController::SetPortState(std::uint8_t index, std::uint8_t logicalDevice, std::uint16_t page) {
+  index_ = index;
+  logicalDevice_ = logicalDevice;
+  page_ = page;
+}
+
+std::uint32_t ManagementController::ReadConfig32(std::uint8_t registerOffset) {
+  // Only the window register is modelled; the rest of the header reads 0.
+  return registerOffset == MC_SETTINGS_WINDOW_REGISTER ? WindowRegister() : 0;
+}
+
+bool ManagementController::SettingsDeviceSelected() const { return logicalDevice_ == MC_SETTINGS_LOGICAL_DEVICE; }
+
+std::uint8_t ManagementController::PageByte(std::uint8_t dataRegister) const {
+  const std::uint32_t offset =
+      (std::uint32_t{page_} << MC_SETTINGS_PAGE_SHIFT) + (dataRegister - MC_SETTINGS_DATA_FIRST_REGISTER);
+  return offset < kSettingsSize ? settings_[offset] : kUnansweredRegister;
+}
+
+std::uint8_t ManagementController::ReadRegister(std::uint8_t number) const {
+  if (number == SUPER_IO_LOGICAL_DEVICE_SELECT) {
+    return logicalDevice_;
+  }
+  if (!SettingsDeviceSelected()) {
+    return kUnansweredRegister;
+  }
+  if (number == MC_SETTINGS_PAGE_LOW_REGISTER) {
+    return static_cast<std::uint8_t>(page_ & MC_SETTINGS_PAGE_LOW_MASK);
+  }
+  if (number == MC_SETTINGS_PAGE_HIGH_REGISTER) {
+    return static_cast<std::uint8_t>(page_ >> MC_SETTINGS_PAGE_HIGH_SHIFT);
+  }
+  if (number >= MC_SETTINGS_DATA_FIRST_REGISTER && number <= MC_SETTINGS_DATA_LAST_REGISTER) {
+    return PageByte(number);
+  }
+  return kUnansweredRegister;
+}
+
+void ManagementController::WriteRegister(std::uint8_t number, std::uint8_t value) {
+  if (number == SUPER_IO_LOGICAL_DEVICE_SELECT) {
+    logicalDevice_ = value;
+    return;
+  }
+  if (!SettingsDeviceSelected()) {
+    return;
+  }
+  // The settings are read-only through the ports: only the page number is written.
+  if (number == MC_SETTINGS_PAGE_LOW_REGISTER) {
+    page_ = static_cast<std::uint16_t>((page_ & ~std::uint16_t{MC_SETTINGS_PAGE_LOW_MASK}) | value);
+  } else if (number == MC_SETTINGS_PAGE_HIGH_REGISTER) {
+    page_ = static_cast<std::uint16_t>((page_ & MC_SETTINGS_PAGE_LOW_MASK) | (value << MC_SETTINGS_PAGE_HIGH_SHIFT));
+  }
+}
+
+std::uint32_t ManagementController::ReadPort(std::uint16_t port, AccessWidth) {
+  return port == SUPER_IO_INDEX_PORT ? index_ : ReadRegister(index_);
+}
+
+void ManagementController::WritePort(std::uint16_t port, AccessWidth, std::uint32_t value) {
+  const auto byte = static_cast<std::uint8_t>(value);
+  if (port == SUPER_IO_INDEX_PORT) {
+    index_ = byte;
+  } else {
+    WriteRegister(index_, byte);
+  }
+}
+
+}  // namespace vorel::machine

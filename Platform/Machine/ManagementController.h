@@ -1,0 +1,87 @@
+// The management controller's settings function. Its non-volatile settings are
+// reached two ways: through a memory window whose address its PCI function's
+// register 0x24 reports, and through a super-I/O style index/data pair at
+// 0x2E/0x2F whose logical device 0x0B shows them a 32-byte page at a time
+// (page number in registers 0xA6/0xA7, the page's bytes in 0x80..0x9F).
+//
+// Natively (a 32-bit process) the window is the settings storage itself and the
+// register reports its host address, so the module's plain loads and stores
+// reach it. A 64-bit emulator maps the window at a guest address of its choice
+// (SetWindowBase) and routes the guest's accesses to ReadWindow/WriteWindow.
+#pragma once
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "Platform/Machine/PciHostBridge.h"
+#include "Platform/Machine/PortBus.h"
+
+namespace vorel::machine {
+
+struct ManagementControllerConfiguration {
+  enum class Window {
+    kUsable,         // the register reports the window and it behaves as memory
+    kNotProgrammed,  // the register reads 0
+    kNotAnswering,   // the register reads all ones
+    kProbeFails,     // the window is reported, but stores to its probe location are dropped
+  };
+  Window window = Window::kUsable;
+  // Settings bytes other than zero, as (offset, value).
+  std::vector<std::pair<std::uint32_t, std::uint8_t>> settings;
+};
+
+class ManagementController : public PciFunction, public PortDevice {
+ public:
+  // The settings region, PcdBiosNvramRegionSize bytes.
+  static constexpr std::uint32_t kSettingsSize = 0x000C0000;
+
+  // Claims the index and data ports on `bus`.
+  ManagementController(PortBus& bus, const ManagementControllerConfiguration& configuration = {});
+
+  std::uint8_t Setting(std::uint32_t offset) const { return settings_.at(offset); }
+  void SetSetting(std::uint32_t offset, std::uint8_t value) { settings_.at(offset) = value; }
+  // Four settings bytes, the first the least significant.
+  void SetSetting32(std::uint32_t offset, std::uint32_t value);
+  std::uint32_t Setting32(std::uint32_t offset) const;
+
+  // What the window register reports: the window's base while the window is
+  // there, 0 or all ones when it is configured away.
+  std::uint32_t WindowRegister() const;
+  // Places the window at `base` (a guest address in the emulator).
+  void SetWindowBase(std::uint32_t base) { windowBase_ = base; }
+  std::uint32_t WindowBase() const { return windowBase_; }
+  void SetWindowMode(ManagementControllerConfiguration::Window window) { window_ = window; }
+
+  // The window as memory: `size` (1, 2 or 4) bytes at `offset`, little-endian.
+  // Offsets beyond the region read all ones and ignore stores; in the
+  // probe-failing mode stores that touch the probe location are dropped.
+  std::uint64_t ReadWindow(std::uint32_t offset, unsigned size) const;
+  void WriteWindow(std::uint32_t offset, unsigned size, std::uint64_t value);
+
+  // The port interface's state: the index port, the selected logical device and
+  // the page number of device 0x0B.
+  std::uint8_t Index() const { return index_; }
+  std::uint8_t LogicalDevice() const { return logicalDevice_; }
+  std::uint16_t Page() const { return page_; }
+  void SetPortState(std::uint8_t index, std::uint8_t logicalDevice, std::uint16_t page);
+
+  std::uint32_t ReadConfig32(std::uint8_t registerOffset) override;
+  std::uint32_t ReadPort(std::uint16_t port, AccessWidth width) override;
+  void WritePort(std::uint16_t port, AccessWidth width, std::uint32_t value) override;
+
+ private:
+  bool SettingsDeviceSelected() const;
+  std::uint8_t ReadRegister(std::uint8_t number) const;
+  void WriteRegister(std::uint8_t number, std::uint8_t value);
+  std::uint8_t PageByte(std::uint8_t dataRegister) const;
+
+  std::vector<std::uint8_t> settings_;
+  ManagementControllerConfiguration::Window window_;
+  std::uint32_t windowBase_ = 0;
+  std::uint8_t index_ = 0;
+  std::uint8_t logicalDevice_ = 0;
+  std::uint16_t page_ = 0;
+};
+
+}  // namespace vorel::machine
