@@ -1,0 +1,104 @@
+#include "Platform/Emulator/Disassembler.h"
+
+#include <capstone/capstone.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "Platform/Emulator/EmulatorError.h"
+
+namespace vorel::emulator {
+
+namespace {
+
+unsigned CapstoneId(InstructionKind kind) {
+  switch (kind) {
+    case InstructionKind::kRdtsc:
+      return X86_INS_RDTSC;
+    case InstructionKind::kPause:
+      return X86_INS_PAUSE;
+  }
+  return X86_INS_INVALID;
+}
+
+std::string HexBytes(std::span<const std::uint8_t> bytes) {
+  std::string text;
+  for (const std::uint8_t byte : bytes) {
+    char hex[4];
+    std::snprintf(hex, sizeof hex, text.empty() ? "%02x" : " %02x", byte);
+    text += hex;
+  }
+  return text;
+}
+
+// Capstone's one-instruction buffer, freed whatever happens.
+class Decoded {
+ public:
+  explicit Decoded(csh handle) : instruction_(cs_malloc(handle)) {
+    if (instruction_ == nullptr) {
+      throw EmulatorError("capstone could not allocate an instruction");
+    }
+  }
+  ~Decoded() { cs_free(instruction_, 1); }
+  Decoded(const Decoded&) = delete;
+  Decoded& operator=(const Decoded&) = delete;
+  cs_insn* get() const { return instruction_; }
+
+ private:
+  cs_insn* instruction_;
+};
+
+}  // namespace
+
+Disassembler::Disassembler() {
+  csh handle = 0;
+  if (const cs_err status = cs_open(CS_ARCH_X86, CS_MODE_32, &handle); status != CS_ERR_OK) {
+    throw EmulatorError(std::string("capstone could not open IA32 mode: ") + cs_strerror(status));
+  }
+  handle_ = handle;
+}
+
+Disassembler::~Disassembler() {
+  csh handle = handle_;
+  cs_close(&handle);
+}
+
+std::string Disassembler::Describe(std::span<const std::uint8_t> bytes, std::uint32_t address) const {
+  Decoded decoded(handle_);
+  const std::uint8_t* code = bytes.data();
+  std::size_t size = bytes.size();
+  std::uint64_t at = address;
+  if (!cs_disasm_iter(handle_, &code, &size, &at, decoded.get())) {
+    return "(no instruction: " + HexBytes(bytes.first(std::min<std::size_t>(bytes.size(), 8))) + ")";
+  }
+  std::string text = decoded.get()->mnemonic;
+  if (decoded.get()->op_str[0] != '\0') {
+    text += std::string(" ") + decoded.get()->op_str;
+  }
+  return text;
+}
+
+std::vector<DecodedInstruction> Disassembler::Find(std::span<const std::uint8_t> code, std::uint32_t address,
+                                                    std::initializer_list<InstructionKind> kinds) const {
+  Decoded decoded(handle_);
+  std::vector<DecodedInstruction> found;
+  const std::uint8_t* next = code.data();
+  std::size_t left = code.size();
+  std::uint64_t at = address;
+  while (left > 0) {
+    if (!cs_disasm_iter(handle_, &next, &left, &at, decoded.get())) {
+      next++;
+      left--;
+      at++;
+      continue;
+    }
+    for (const InstructionKind kind : kinds) {
+      if (decoded.get()->id == CapstoneId(kind)) {
+        found.push_back({static_cast<std::uint32_t>(decoded.get()->address), decoded.get()->size, kind});
+      }
+    }
+  }
+  return found;
+}
+
+}  // namespace vorel::emulator

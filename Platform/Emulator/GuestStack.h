@@ -1,0 +1,38 @@
+// The guest stack: a region of RAM filled with a known pattern before code runs,
+// so the deepest point code has written to can be found afterwards, and so that
+// stack bytes nobody wrote are recognisable wherever they turn up.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "Platform/Emulator/UnicornEngine.h"
+
+namespace vorel::emulator {
+
+class GuestStack {
+ public:
+  // The pattern repeats every four bytes, keyed by the address.
+  static constexpr std::array<std::uint8_t, 4> kFillPattern{0xA5, 0x5A, 0xC3, 0x3C};
+  static constexpr std::uint8_t FillByteAt(std::uint32_t address) { return kFillPattern[address % kFillPattern.size()]; }
+
+  // Maps [base, base + size) as read-write memory and fills it.
+  GuestStack(UnicornEngine& engine, std::uint32_t base, std::uint32_t size);
+
+  std::uint32_t Base() const { return base_; }
+  std::uint32_t Top() const { return base_ + size_; }
+
+  // Puts the pattern back in [Base(), below): everything below a live stack
+  // pointer is free, so a measurement can start afresh from there.
+  void Refill(std::uint32_t below);
+
+  // Bytes between the top and the lowest byte that no longer holds the pattern.
+  std::uint32_t DeepestUse() const;
+
+ private:
+  UnicornEngine& engine_;
+  std::uint32_t base_;
+  std::uint32_t size_;
+};
+
+}  // namespace vorel::emulator

@@ -1,0 +1,423 @@
+#include "Platform/Emulator/Ia32Emulator.h"
+
+#include <cstdio>
+
+#include "Hardware/ProcessorFlags.h"
+#include "Platform/Emulator/EmulatorError.h"
+#include "Platform/Emulator/GuestLayout.h"
+
+namespace vorel::emulator {
+
+namespace {
+
+constexpr std::uint8_t kHalt = 0xF4;
+constexpr std::uint32_t kFlagsReservedOne = 0x00000002;  // EFLAGS bit 1 always reads 1
+constexpr std::uint32_t kBreakpointVector = 3;
+constexpr std::uint32_t kMaximumInstructionBytes = 15;
+
+std::string Hex32(std::uint32_t value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%08X", value);
+  return text;
+}
+
+std::uint32_t ProtectionOf(const PeSection& section) {
+  return (section.readable ? UC_PROT_READ : 0) | (section.writable ? UC_PROT_WRITE : 0) |
+         (section.executable ? UC_PROT_EXEC : 0);
+}
+
+const char* ExceptionName(std::uint32_t vector) {
+  static const char* const kNames[] = {"#DE divide error", "#DB debug",        "NMI",
+                                       "#BP breakpoint",   "#OF overflow",     "#BR bound range",
+                                       "#UD invalid opcode", "#NM no math unit", "#DF double fault",
+                                       "coprocessor overrun", "#TS invalid TSS", "#NP segment not present",
+                                       "#SS stack fault",  "#GP general protection", "#PF page fault"};
+  return vector < std::size(kNames) ? kNames[vector] : "software interrupt";
+}
+
+}  // namespace
+
+// A hook at one guest address.
+struct Ia32Emulator::AddressHook {
+  Ia32Emulator* emulator;
+  std::function<void()> action;
+};
+
+struct Ia32Emulator::DeviceHook {
+  Ia32Emulator* emulator;
+  MemoryMappedDevice* device;
+};
+
+Ia32Emulator::Ia32Emulator(machine::PortBus& bus, machine::VirtualClock& clock, machine::TimeStampCounter& tsc)
+    : bus_(bus), clock_(clock), tsc_(tsc) {
+  engine_.Map(kReturnTrapAddress, kGuestPageSize, UC_PROT_READ | UC_PROT_EXEC);
+  const std::vector<std::uint8_t> trap(kGuestPageSize, kHalt);
+  engine_.Write(kReturnTrapAddress, trap);
+  stack_ = std::make_unique<GuestStack>(engine_, kStackBase, kStackSize);
+  engine_.SetRegister(UC_X86_REG_EFLAGS, kFlagsReservedOne | IA32_EFLAGS_IF);
+
+  // The counting hook comes first, so it has seen an instruction before any
+  // other hook of that instruction runs.
+  AddHook(UC_HOOK_CODE, reinterpret_cast<void*>(&OnInstruction), this, 1, 0);
+  AddHook(UC_HOOK_INSN, reinterpret_cast<void*>(&OnPortIn), this, 1, 0, UC_X86_INS_IN);
+  AddHook(UC_HOOK_INSN, reinterpret_cast<void*>(&OnPortOut), this, 1, 0, UC_X86_INS_OUT);
+  AddHook(UC_HOOK_INTR, reinterpret_cast<void*>(&OnInterrupt), this, 1, 0);
+  AddHook(UC_HOOK_INSN_INVALID, reinterpret_cast<void*>(&OnInvalidInstruction), this, 1, 0);
+  AddHook(UC_HOOK_MEM_UNMAPPED | UC_HOOK_MEM_PROT, reinterpret_cast<void*>(&OnBadMemory), this, 1, 0);
+}
+
+Ia32Emulator::~Ia32Emulator() = default;
+
+void Ia32Emulator::RequireSetupPhase(const char* what) const {
+  if (started_) {
+    throw EmulatorError(std::string(what) + " after the first call: Unicorn would not hook code it already translated");
+  }
+}
+
+void Ia32Emulator::AddHook(int type, void* callback, void* userData, std::uint64_t begin, std::uint64_t end,
+                           int instruction) {
+  uc_hook handle = 0;
+  const uc_err status = instruction < 0 ? uc_hook_add(engine_.get(), &handle, type, callback, userData, begin, end)
+                                        : uc_hook_add(engine_.get(), &handle, type, callback, userData, begin, end,
+                                                      instruction);
+  Check(status, "uc_hook_add");
+}
+
+const LoadedImage& Ia32Emulator::LoadImage(const PeImage& image, const SymbolTable& linkSymbols, std::uint32_t base) {
+  RequireSetupPhase("loading an image");
+  if (base % kGuestPageSize != 0) {
+    throw EmulatorError("image '" + image.Name() + "' cannot be placed at unaligned " + Hex32(base));
+  }
+  if (linkSymbols.PreferredBase() != image.PreferredBase()) {
+    throw EmulatorError("link map of '" + image.Name() + "' is for base " + Hex32(linkSymbols.PreferredBase()) +
+                        ", the image for " + Hex32(image.PreferredBase()));
+  }
+  LoadedImage loaded;
+  loaded.name = image.Name();
+  loaded.base = base;
+  loaded.size = RoundUpToPage(image.SizeOfImage());
+  loaded.entry = base + image.EntryRva();
+  loaded.sections = image.Sections();
+  loaded.symbols = linkSymbols.RebasedTo(base);
+
+  engine_.Map(base, loaded.size, UC_PROT_READ);
+  engine_.Write(base, image.MapAt(base));
+  for (const PeSection& section : loaded.sections) {
+    engine_.Protect(base + section.virtualAddress, RoundUpToPage(section.virtualSize), ProtectionOf(section));
+  }
+  images_.push_back(std::move(loaded));
+  const LoadedImage& placed = images_.back();
+
+  HookDecodedInstructions(placed);
+  if (const auto deadLoop = placed.symbols.AddressOf(kDeadLoopPassSymbol)) {
+    AddCodeHook(*deadLoop, [this] { OnDeadLoopPass(); });
+  }
+  return placed;
+}
+
+void Ia32Emulator::HookDecodedInstructions(const LoadedImage& image) {
+  for (const PeSection& section : image.sections) {
+    if (!section.executable) {
+      continue;
+    }
+    const std::uint32_t start = image.base + section.virtualAddress;
+    const std::vector<std::uint8_t> code = engine_.Read(start, section.virtualSize);
+    for (const DecodedInstruction& found :
+         disassembler_.Find(code, start, {InstructionKind::kRdtsc, InstructionKind::kPause})) {
+      hookedInstructions_.push_back(found);
+      if (found.kind == InstructionKind::kRdtsc) {
+        AddCodeHook(found.address, [this, found] {
+          clock_.Advance(machine::InstructionCosts::kTscRead);
+          counters_.tscReads++;
+          const std::uint64_t count = tsc_.Read();
+          engine_.SetRegister(UC_X86_REG_EAX, static_cast<std::uint32_t>(count));
+          engine_.SetRegister(UC_X86_REG_EDX, static_cast<std::uint32_t>(count >> 32));
+          engine_.SetRegister(UC_X86_REG_EIP, found.address + found.size);
+        });
+      } else {
+        AddCodeHook(found.address, [this] {
+          clock_.Advance(machine::InstructionCosts::kPause);
+          counters_.pauses++;
+        });
+      }
+    }
+  }
+}
+
+void Ia32Emulator::MapMemory(std::uint32_t address, std::uint32_t size, std::uint32_t protection) {
+  RequireSetupPhase("mapping memory");
+  engine_.Map(address, size, protection);
+}
+
+void Ia32Emulator::MapDevice(std::uint32_t address, std::uint32_t size, MemoryMappedDevice& device) {
+  RequireSetupPhase("mapping a device");
+  deviceHooks_.push_back({this, &device});
+  DeviceHook* hook = &deviceHooks_.back();
+  Check(uc_mmio_map(engine_.get(), address, size, &OnDeviceRead, hook, &OnDeviceWrite, hook),
+        "uc_mmio_map at " + Hex32(address));
+}
+
+void Ia32Emulator::AddCodeHook(std::uint32_t address, std::function<void()> action) {
+  RequireSetupPhase("adding a code hook");
+  addressHooks_.push_back({this, std::move(action)});
+  AddHook(UC_HOOK_CODE, reinterpret_cast<void*>(&OnAddress), &addressHooks_.back(), address, address);
+}
+
+CallResult Ia32Emulator::Call(std::uint32_t function, std::span<const std::uint32_t> arguments,
+                              std::uint64_t instructionBudget) {
+  started_ = true;
+  fault_.reset();
+  const std::uint64_t startCount = counters_.instructions;
+  budget_ = instructionBudget;
+  budgetEnd_ = startCount + instructionBudget;
+  currentInstruction_ = function;
+
+  std::uint32_t esp = stack_->Top();
+  for (auto argument = arguments.rbegin(); argument != arguments.rend(); ++argument) {
+    esp -= sizeof(std::uint32_t);
+    engine_.Write32(esp, *argument);
+  }
+  esp -= sizeof(std::uint32_t);
+  engine_.Write32(esp, kReturnTrapAddress);
+  engine_.SetRegister(UC_X86_REG_ESP, esp);
+  engine_.SetRegister(UC_X86_REG_EBP, 0);
+
+  const uc_err status = uc_emu_start(engine_.get(), function, kReturnTrapAddress, 0, 0);
+  CallResult result;
+  result.instructions = counters_.instructions - startCount;
+  if (!fault_ && status != UC_ERR_OK) {
+    RecordFault(FaultKind::kProcessorException, std::string("emulation ended: ") + uc_strerror(status),
+                currentInstruction_);
+  }
+  if (!fault_ && engine_.Register(UC_X86_REG_EIP) != kReturnTrapAddress) {
+    RecordFault(FaultKind::kHalted, "the processor stopped before the call returned", currentInstruction_);
+  }
+  if (fault_) {
+    result.fault = std::move(fault_);
+    fault_.reset();
+  } else {
+    result.value = engine_.Register(UC_X86_REG_EAX);
+  }
+  return result;
+}
+
+bool Ia32Emulator::InterruptsEnabled() const { return (engine_.Register(UC_X86_REG_EFLAGS) & IA32_EFLAGS_IF) != 0; }
+
+void Ia32Emulator::SetInterruptsEnabled(bool enabled) {
+  const std::uint32_t flags = engine_.Register(UC_X86_REG_EFLAGS);
+  engine_.SetRegister(UC_X86_REG_EFLAGS, enabled ? flags | IA32_EFLAGS_IF : flags & ~IA32_EFLAGS_IF);
+}
+
+Registers Ia32Emulator::ReadRegisters() const {
+  Registers registers;
+  registers.eax = engine_.Register(UC_X86_REG_EAX);
+  registers.ebx = engine_.Register(UC_X86_REG_EBX);
+  registers.ecx = engine_.Register(UC_X86_REG_ECX);
+  registers.edx = engine_.Register(UC_X86_REG_EDX);
+  registers.esi = engine_.Register(UC_X86_REG_ESI);
+  registers.edi = engine_.Register(UC_X86_REG_EDI);
+  registers.ebp = engine_.Register(UC_X86_REG_EBP);
+  registers.esp = engine_.Register(UC_X86_REG_ESP);
+  registers.eip = engine_.Register(UC_X86_REG_EIP);
+  registers.eflags = engine_.Register(UC_X86_REG_EFLAGS);
+  return registers;
+}
+
+CodeLocation Ia32Emulator::Locate(std::uint32_t address) const {
+  CodeLocation location;
+  location.address = address;
+  for (const LoadedImage& image : images_) {
+    if (image.Contains(address)) {
+      location.image = image.name;
+      if (const auto nearest = image.symbols.Nearest(address)) {
+        location.symbol = nearest->name;
+        location.offset = nearest->offset;
+      }
+    }
+  }
+  return location;
+}
+
+std::string Ia32Emulator::InstructionAt(std::uint32_t address) const {
+  std::vector<std::uint8_t> bytes;
+  for (std::uint32_t index = 0; index < kMaximumInstructionBytes; index++) {
+    std::uint8_t byte = 0;
+    if (!engine_.TryRead(address + index, std::span(&byte, 1))) {
+      break;
+    }
+    bytes.push_back(byte);
+  }
+  if (bytes.empty()) {
+    return "(no readable memory at " + Hex32(address) + ")";
+  }
+  return disassembler_.Describe(bytes, address);
+}
+
+void Ia32Emulator::RecordFault(FaultKind kind, const std::string& detail, std::uint32_t address) {
+  if (fault_) {
+    return;  // the first fault is the one that matters
+  }
+  GuestFault fault;
+  fault.kind = kind;
+  fault.detail = detail;
+  fault.location = Locate(address);
+  fault.instruction = InstructionAt(address);
+  fault.registers = ReadRegisters();
+  // Unicorn does not keep EIP exact inside hooks; the hooked instruction is.
+  fault.registers.eip = address;
+  fault_ = std::move(fault);
+  uc_emu_stop(engine_.get());
+}
+
+void Ia32Emulator::RecordHostError(const std::exception& error) {
+  RecordFault(FaultKind::kHostError, error.what(), currentInstruction_);
+}
+
+void Ia32Emulator::OnDeadLoopPass() {
+  const std::uint32_t esp = engine_.Register(UC_X86_REG_ESP);
+  DeadLoopPass pass;
+  pass.caller = Locate(engine_.Read32(esp));
+  pass.releaseAddress = engine_.Read32(esp + sizeof(std::uint32_t));
+  counters_.deadLoopPasses++;
+
+  const bool sameLoop = !deadLoops_.empty() && !deadLoops_.back().released &&
+                        deadLoops_.back().releaseAddress == pass.releaseAddress &&
+                        deadLoops_.back().caller.address == pass.caller.address;
+  if (!sameLoop) {
+    deadLoops_.push_back({pass.caller, pass.releaseAddress, 0, false});
+  }
+  DeadLoopRecord& loop = deadLoops_.back();
+  pass.pass = ++loop.passes;
+
+  const DeadLoopDecision decision = deadLoopHandler_ ? deadLoopHandler_(pass) : DeadLoopDecision::kStop;
+  if (decision == DeadLoopDecision::kRelease) {
+    engine_.Write32(pass.releaseAddress, 1);
+    loop.released = true;
+  } else if (decision == DeadLoopDecision::kStop) {
+    RecordFault(FaultKind::kDeadLoop,
+                "dead loop at " + pass.caller.Describe() + ", release variable at " + Hex32(pass.releaseAddress) +
+                    ", not released after " + std::to_string(pass.pass) + " pass(es)",
+                currentInstruction_);
+  }
+}
+
+void Ia32Emulator::OnInstruction(uc_engine*, std::uint64_t address, std::uint32_t, void* self) {
+  auto* emulator = static_cast<Ia32Emulator*>(self);
+  emulator->currentInstruction_ = static_cast<std::uint32_t>(address);
+  if (++emulator->counters_.instructions > emulator->budgetEnd_) {
+    emulator->RecordFault(FaultKind::kRunaway,
+                          "no return within " + std::to_string(emulator->budget_) + " instructions",
+                          emulator->currentInstruction_);
+  }
+}
+
+void Ia32Emulator::OnAddress(uc_engine*, std::uint64_t, std::uint32_t, void* hook) {
+  auto* addressHook = static_cast<AddressHook*>(hook);
+  Ia32Emulator* emulator = addressHook->emulator;
+  if (emulator->fault_) {
+    return;
+  }
+  try {
+    addressHook->action();
+  } catch (const std::exception& error) {
+    emulator->RecordHostError(error);
+  }
+}
+
+std::uint32_t Ia32Emulator::OnPortIn(uc_engine*, std::uint32_t port, int size, void* self) {
+  auto* emulator = static_cast<Ia32Emulator*>(self);
+  try {
+    if (size != 1 && size != 4) {
+      emulator->RecordFault(FaultKind::kUndefinedInstruction,
+                            "in of " + std::to_string(size) + " bytes from port " + Hex32(port) + ": only 8 and 32 bits are modelled",
+                            emulator->currentInstruction_);
+      return 0;
+    }
+    const auto width = size == 1 ? machine::AccessWidth::kByte : machine::AccessWidth::kDword;
+    return emulator->bus_.Read(static_cast<std::uint16_t>(port), width, emulator->InterruptsEnabled());
+  } catch (const std::exception& error) {
+    emulator->RecordHostError(error);
+    return 0;
+  }
+}
+
+void Ia32Emulator::OnPortOut(uc_engine*, std::uint32_t port, int size, std::uint32_t value, void* self) {
+  auto* emulator = static_cast<Ia32Emulator*>(self);
+  try {
+    if (size != 1 && size != 4) {
+      emulator->RecordFault(FaultKind::kUndefinedInstruction,
+                            "out of " + std::to_string(size) + " bytes to port " + Hex32(port) + ": only 8 and 32 bits are modelled",
+                            emulator->currentInstruction_);
+      return;
+    }
+    const auto width = size == 1 ? machine::AccessWidth::kByte : machine::AccessWidth::kDword;
+    emulator->bus_.Write(static_cast<std::uint16_t>(port), width, value, emulator->InterruptsEnabled());
+  } catch (const std::exception& error) {
+    emulator->RecordHostError(error);
+  }
+}
+
+void Ia32Emulator::OnInterrupt(uc_engine*, std::uint32_t vector, void* self) {
+  auto* emulator = static_cast<Ia32Emulator*>(self);
+  if (vector == kBreakpointVector) {
+    emulator->counters_.breakpoints++;
+    return;
+  }
+  char detail[64];
+  std::snprintf(detail, sizeof detail, "vector %u (%s)", vector, ExceptionName(vector));
+  emulator->RecordFault(FaultKind::kProcessorException, detail, emulator->currentInstruction_);
+}
+
+bool Ia32Emulator::OnInvalidInstruction(uc_engine*, void* self) {
+  auto* emulator = static_cast<Ia32Emulator*>(self);
+  const std::uint32_t address = emulator->engine_.Register(UC_X86_REG_EIP);
+  emulator->RecordFault(FaultKind::kUndefinedInstruction, "the processor cannot decode the instruction", address);
+  return false;
+}
+
+bool Ia32Emulator::OnBadMemory(uc_engine*, uc_mem_type type, std::uint64_t address, int size, std::int64_t,
+                               void* self) {
+  auto* emulator = static_cast<Ia32Emulator*>(self);
+  const auto target = static_cast<std::uint32_t>(address);
+  const char* access = "access";
+  bool unmapped = true;
+  bool fetch = false;
+  switch (type) {
+    case UC_MEM_READ_UNMAPPED: access = "read"; break;
+    case UC_MEM_WRITE_UNMAPPED: access = "write"; break;
+    case UC_MEM_FETCH_UNMAPPED: access = "fetch"; fetch = true; break;
+    case UC_MEM_READ_PROT: access = "read"; unmapped = false; break;
+    case UC_MEM_WRITE_PROT: access = "write"; unmapped = false; break;
+    case UC_MEM_FETCH_PROT: access = "fetch"; unmapped = false; fetch = true; break;
+    default: break;
+  }
+  std::string detail = std::string(access) + " of " + std::to_string(size) + " byte(s) at " + Hex32(target) +
+                       (unmapped ? ", which is not mapped" : ", which the page's protection forbids");
+  if (fetch) {
+    detail += "; the last instruction executed was at " + emulator->Locate(emulator->currentInstruction_).Describe();
+  }
+  emulator->RecordFault(unmapped ? FaultKind::kUnmappedAccess : FaultKind::kProtectedAccess, detail,
+                        fetch ? target : emulator->currentInstruction_);
+  return false;
+}
+
+std::uint64_t Ia32Emulator::OnDeviceRead(uc_engine*, std::uint64_t offset, unsigned size, void* hook) {
+  auto* deviceHook = static_cast<DeviceHook*>(hook);
+  try {
+    return deviceHook->device->ReadMemory(static_cast<std::uint32_t>(offset), size);
+  } catch (const std::exception& error) {
+    deviceHook->emulator->RecordHostError(error);
+    return 0;
+  }
+}
+
+void Ia32Emulator::OnDeviceWrite(uc_engine*, std::uint64_t offset, unsigned size, std::uint64_t value, void* hook) {
+  auto* deviceHook = static_cast<DeviceHook*>(hook);
+  try {
+    deviceHook->device->WriteMemory(static_cast<std::uint32_t>(offset), size, value);
+  } catch (const std::exception& error) {
+    deviceHook->emulator->RecordHostError(error);
+  }
+}
+
+}  // namespace vorel::emulator

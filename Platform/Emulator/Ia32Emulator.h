@@ -1,0 +1,154 @@
+// The IA32 processor of the emulated machine, on Unicorn. It runs guest code of
+// loaded PE32 images against the same device models as the native build:
+//   - in/out of 8 and 32 bits go to the PortBus, with the interrupt flag the
+//     guest's own cli/sti/popfd left in EFLAGS;
+//   - every RDTSC and PAUSE of a loaded image, found by decoding its code
+//     sections, is hooked at its address: RDTSC returns the virtual clock's TSC
+//     in EDX:EAX and is stepped over, PAUSE charges its cost;
+//   - int3 is counted and execution goes on;
+//   - each pass of the dead loop (a call of CpuDeadLoopPause) goes to a handler
+//     that may release it by writing the loop's release variable;
+//   - any fault (unmapped or protected access, undefined instruction, another
+//     processor exception, HLT, an exhausted instruction budget) ends the call
+//     with a GuestFault report.
+// All hooks are registered while images and devices are added; adding anything
+// after the first Call is refused, because Unicorn 2 does not apply a hook to
+// code it has already translated.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "Platform/Emulator/Disassembler.h"
+#include "Platform/Emulator/GuestFault.h"
+#include "Platform/Emulator/GuestStack.h"
+#include "Platform/Emulator/LoadedImage.h"
+#include "Platform/Emulator/MemoryMappedDevice.h"
+#include "Platform/Emulator/UnicornEngine.h"
+#include "Platform/Machine/PortBus.h"
+#include "Platform/Machine/TimeStampCounter.h"
+#include "Platform/Machine/VirtualClock.h"
+
+namespace vorel::emulator {
+
+// The seam function every pass of the module's dead loop calls.
+inline constexpr const char* kDeadLoopPassSymbol = "CpuDeadLoopPause";
+
+struct DeadLoopPass {
+  std::uint32_t releaseAddress = 0;  // the loop's volatile UINT32
+  std::uint64_t pass = 0;            // from 1, counted per loop
+  CodeLocation caller;               // where the loop is
+};
+
+enum class DeadLoopDecision { kRelease, kKeepLooping, kStop };
+using DeadLoopHandler = std::function<DeadLoopDecision(const DeadLoopPass&)>;
+
+struct DeadLoopRecord {
+  CodeLocation caller;
+  std::uint32_t releaseAddress = 0;
+  std::uint64_t passes = 0;
+  bool released = false;
+};
+
+struct ProcessorCounters {
+  std::uint64_t instructions = 0;
+  std::uint64_t breakpoints = 0;
+  std::uint64_t tscReads = 0;
+  std::uint64_t pauses = 0;
+  std::uint64_t deadLoopPasses = 0;
+};
+
+struct CallResult {
+  std::optional<std::uint32_t> value;  // EAX when the call returned
+  std::optional<GuestFault> fault;     // what stopped it otherwise
+  std::uint64_t instructions = 0;      // executed during this call
+
+  bool Returned() const { return value.has_value(); }
+};
+
+class Ia32Emulator {
+ public:
+  // Maps the return trap and the stack (filled with its pattern); interrupts
+  // start enabled, as on the native processor.
+  Ia32Emulator(machine::PortBus& bus, machine::VirtualClock& clock, machine::TimeStampCounter& tsc);
+  ~Ia32Emulator();
+  Ia32Emulator(const Ia32Emulator&) = delete;
+  Ia32Emulator& operator=(const Ia32Emulator&) = delete;
+
+  // Setup, before the first Call.
+  const LoadedImage& LoadImage(const PeImage& image, const SymbolTable& linkSymbols, std::uint32_t base);
+  void MapMemory(std::uint32_t address, std::uint32_t size, std::uint32_t protection);
+  void MapDevice(std::uint32_t address, std::uint32_t size, MemoryMappedDevice& device);
+  // Runs `action` each time the instruction at `address` is about to execute.
+  void AddCodeHook(std::uint32_t address, std::function<void()> action);
+  void SetDeadLoopHandler(DeadLoopHandler handler) { deadLoopHandler_ = std::move(handler); }
+
+  // Calls `function` with cdecl arguments on a fresh stack frame at the top of
+  // the stack; stops after `instructionBudget` instructions at the latest.
+  CallResult Call(std::uint32_t function, std::span<const std::uint32_t> arguments, std::uint64_t instructionBudget);
+
+  UnicornEngine& Engine() { return engine_; }
+  const UnicornEngine& Engine() const { return engine_; }
+  GuestStack& Stack() { return *stack_; }
+  const std::vector<LoadedImage>& Images() const { return images_; }
+  const ProcessorCounters& Counters() const { return counters_; }
+  const std::vector<DeadLoopRecord>& DeadLoops() const { return deadLoops_; }
+  // The RDTSC and PAUSE instructions found in the loaded images and hooked.
+  const std::vector<DecodedInstruction>& HookedInstructions() const { return hookedInstructions_; }
+
+  bool InterruptsEnabled() const;
+  void SetInterruptsEnabled(bool enabled);
+  Registers ReadRegisters() const;
+  CodeLocation Locate(std::uint32_t address) const;
+  std::string InstructionAt(std::uint32_t address) const;
+
+ private:
+  struct AddressHook;
+  struct DeviceHook;
+
+  void RequireSetupPhase(const char* what) const;
+  void AddHook(int type, void* callback, void* userData, std::uint64_t begin, std::uint64_t end, int instruction = -1);
+  void HookDecodedInstructions(const LoadedImage& image);
+  void OnDeadLoopPass();
+  void RecordFault(FaultKind kind, const std::string& detail, std::uint32_t address);
+  void RecordHostError(const std::exception& error);
+
+  static void OnInstruction(uc_engine* uc, std::uint64_t address, std::uint32_t size, void* self);
+  static void OnAddress(uc_engine* uc, std::uint64_t address, std::uint32_t size, void* hook);
+  static std::uint32_t OnPortIn(uc_engine* uc, std::uint32_t port, int size, void* self);
+  static void OnPortOut(uc_engine* uc, std::uint32_t port, int size, std::uint32_t value, void* self);
+  static void OnInterrupt(uc_engine* uc, std::uint32_t vector, void* self);
+  static bool OnInvalidInstruction(uc_engine* uc, void* self);
+  static bool OnBadMemory(uc_engine* uc, uc_mem_type type, std::uint64_t address, int size, std::int64_t value,
+                          void* self);
+  static std::uint64_t OnDeviceRead(uc_engine* uc, std::uint64_t offset, unsigned size, void* hook);
+  static void OnDeviceWrite(uc_engine* uc, std::uint64_t offset, unsigned size, std::uint64_t value, void* hook);
+
+  machine::PortBus& bus_;
+  machine::VirtualClock& clock_;
+  machine::TimeStampCounter& tsc_;
+  UnicornEngine engine_;
+  Disassembler disassembler_;
+  std::unique_ptr<GuestStack> stack_;
+  std::vector<LoadedImage> images_;
+  std::deque<AddressHook> addressHooks_;
+  std::deque<DeviceHook> deviceHooks_;
+  std::vector<DecodedInstruction> hookedInstructions_;
+  DeadLoopHandler deadLoopHandler_;
+  std::vector<DeadLoopRecord> deadLoops_;
+  ProcessorCounters counters_;
+
+  bool started_ = false;
+  std::uint32_t currentInstruction_ = 0;
+  std::uint64_t budget_ = 0;
+  std::uint64_t budgetEnd_ = 0;
+  std::optional<GuestFault> fault_;
+};
+
+}  // namespace vorel::emulator

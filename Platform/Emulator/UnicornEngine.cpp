@@ -1,0 +1,64 @@
+#include "Platform/Emulator/UnicornEngine.h"
+
+#include <cstring>
+
+#include "Platform/Emulator/EmulatorError.h"
+
+namespace vorel::emulator {
+
+void Check(uc_err status, const std::string& call) {
+  if (status != UC_ERR_OK) {
+    throw EmulatorError("unicorn " + call + " failed: " + uc_strerror(status));
+  }
+}
+
+UnicornEngine::UnicornEngine() { Check(uc_open(UC_ARCH_X86, UC_MODE_32, &engine_), "uc_open"); }
+
+UnicornEngine::~UnicornEngine() { uc_close(engine_); }
+
+void UnicornEngine::Map(std::uint32_t address, std::uint32_t size, std::uint32_t protection) {
+  Check(uc_mem_map(engine_, address, size, protection), "uc_mem_map at " + std::to_string(address));
+}
+
+void UnicornEngine::Protect(std::uint32_t address, std::uint32_t size, std::uint32_t protection) {
+  Check(uc_mem_protect(engine_, address, size, protection), "uc_mem_protect at " + std::to_string(address));
+}
+
+void UnicornEngine::Write(std::uint32_t address, std::span<const std::uint8_t> bytes) {
+  Check(uc_mem_write(engine_, address, bytes.data(), bytes.size()), "uc_mem_write at " + std::to_string(address));
+}
+
+std::vector<std::uint8_t> UnicornEngine::Read(std::uint32_t address, std::uint32_t size) const {
+  std::vector<std::uint8_t> bytes(size);
+  Check(uc_mem_read(engine_, address, bytes.data(), bytes.size()), "uc_mem_read at " + std::to_string(address));
+  return bytes;
+}
+
+bool UnicornEngine::TryRead(std::uint32_t address, std::span<std::uint8_t> bytes) const {
+  return uc_mem_read(engine_, address, bytes.data(), bytes.size()) == UC_ERR_OK;
+}
+
+std::uint32_t UnicornEngine::Read32(std::uint32_t address) const {
+  const std::vector<std::uint8_t> bytes = Read(address, sizeof(std::uint32_t));
+  std::uint32_t value;
+  std::memcpy(&value, bytes.data(), sizeof value);
+  return value;
+}
+
+void UnicornEngine::Write32(std::uint32_t address, std::uint32_t value) {
+  std::uint8_t bytes[sizeof value];
+  std::memcpy(bytes, &value, sizeof value);
+  Write(address, bytes);
+}
+
+std::uint32_t UnicornEngine::Register(uc_x86_reg reg) const {
+  std::uint32_t value = 0;
+  Check(uc_reg_read(engine_, reg, &value), "uc_reg_read");
+  return value;
+}
+
+void UnicornEngine::SetRegister(uc_x86_reg reg, std::uint32_t value) {
+  Check(uc_reg_write(engine_, reg, &value), "uc_reg_write");
+}
+
+}  // namespace vorel::emulator
