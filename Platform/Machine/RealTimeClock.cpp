@@ -87,7 +87,7 @@ RealTimeClock::RealTimeClock(PortBus& bus, const VirtualClock& clock, const Real
   registers_[RTC_REGISTER_A] = RTC_A_DIVIDER_32768_HZ | RTC_A_RATE_1024_HZ;
   registers_[RTC_REGISTER_B] = static_cast<std::uint8_t>((configuration.binaryMode ? RTC_B_BINARY : 0) |
                                                          (configuration.twelveHour ? 0 : RTC_B_24_HOUR));
-  SetCalendar(configuration.time);
+  EncodeTime(configuration.time);
   bus.Claim(RTC_DATA_PORT, RTC_DATA_PORT, *this);
   bus.Claim(RTC_INDEX_PORT, RTC_INDEX_PORT, *this);
 }
@@ -122,8 +122,8 @@ void RealTimeClock::CatchUp() {
 }
 
 void RealTimeClock::Update() {
-  if (const std::optional<CalendarTime> time = Calendar()) {
-    SetCalendar(OneSecondLater(*time));
+  if (const std::optional<CalendarTime> time = DecodeTime()) {
+    EncodeTime(OneSecondLater(*time));
   }
   std::uint8_t& flags = registers_[RTC_REGISTER_C];
   flags |= RTC_C_UPDATE_ENDED_FLAG;
@@ -138,6 +138,16 @@ void RealTimeClock::Update() {
 }
 
 void RealTimeClock::SetCalendar(const CalendarTime& time) {
+  CatchUp();
+  EncodeTime(time);
+}
+
+std::optional<CalendarTime> RealTimeClock::Calendar() {
+  CatchUp();
+  return DecodeTime();
+}
+
+void RealTimeClock::EncodeTime(const CalendarTime& time) {
   const std::uint8_t b = registers_[RTC_REGISTER_B];
   const bool binary = (b & RTC_B_BINARY) != 0;
   const bool twentyFourHour = (b & RTC_B_24_HOUR) != 0;
@@ -153,8 +163,7 @@ void RealTimeClock::SetCalendar(const CalendarTime& time) {
   registers_[RTC_CENTURY] = EncodeBcd(time.year / kYearsPerCentury % kYearsPerCentury);
 }
 
-std::optional<CalendarTime> RealTimeClock::Calendar() {
-  CatchUp();
+std::optional<CalendarTime> RealTimeClock::DecodeTime() const {
   const std::uint8_t b = registers_[RTC_REGISTER_B];
   const bool binary = (b & RTC_B_BINARY) != 0;
   const std::optional<int> second = DecodeField(registers_[RTC_SECONDS], binary, 0, 59);

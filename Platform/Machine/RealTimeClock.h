@@ -84,6 +84,8 @@ class RealTimeClock : public PortDevice {
   bool UpdateFlagUp() const;
   void CatchUp();
   void Update();
+  void EncodeTime(const CalendarTime& time);
+  std::optional<CalendarTime> DecodeTime() const;
   std::uint8_t ReadRegister(std::uint8_t number);
   void WriteRegister(std::uint8_t number, std::uint8_t value);
 

@@ -1,0 +1,68 @@
+#include <stdexcept>
+#include <vector>
+
+#include "Platform/Machine/PciHostBridge.h"
+#include "Tests/Support/NativeBoard.h"
+
+namespace vorel::test {
+namespace {
+
+using machine::AccessWidth;
+
+class Register0xFunction : public machine::PciFunction {
+ public:
+  std::uint32_t ReadConfig32(std::uint8_t registerOffset) override {
+    offsets.push_back(registerOffset);
+    return 0x11223300u | registerOffset;
+  }
+  std::vector<std::uint8_t> offsets;
+};
+
+class PciHostBridgeTest : public BoardTest {
+ protected:
+  PciHostBridgeTest() { machine.board.pciHostBridge.Attach(0, 3, 1, function); }
+
+  std::uint32_t ReadData(std::uint32_t address, std::uint16_t port = 0xCFC, AccessWidth width = AccessWidth::kDword) {
+    machine.bus.Write(0xCF8, AccessWidth::kDword, address, true);
+    return machine.bus.Read(port, width, true);
+  }
+
+  Register0xFunction function;
+};
+
+TEST_F(PciHostBridgeTest, AConfigurationReadReachesTheFunctionAtItsPlace) {
+  EXPECT_EQ(ReadData(0x80001940), 0x11223340u);  // bus 0, device 3, function 1, register 0x40
+  EXPECT_EQ(function.offsets, std::vector<std::uint8_t>{0x40});
+  EXPECT_EQ(machine.bus.Read(0xCF8, AccessWidth::kDword, true), 0x80001940u);
+}
+
+TEST_F(PciHostBridgeTest, NoAnswerReadsAllOnes) {
+  struct Case {
+    const char* name;
+    std::uint32_t address;
+  };
+  for (const Case& row : {Case{"enable bit clear", 0x00001940}, Case{"no function there", 0x80001A40},
+                          Case{"another bus", 0x80011940}}) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(ReadData(row.address), 0xFFFFFFFFu);
+  }
+  EXPECT_TRUE(function.offsets.empty());
+}
+
+TEST_F(PciHostBridgeTest, ByteReadsOfTheDataWindowTakeTheirLane) {
+  EXPECT_EQ(ReadData(0x80001940, 0xCFE, AccessWidth::kByte), 0x22u);
+}
+
+TEST_F(PciHostBridgeTest, OnlyADwordWriteLatchesTheAddress) {
+  machine.bus.Write(0xCF8, AccessWidth::kDword, 0x80001940, true);
+  machine.bus.Write(0xCF8, AccessWidth::kByte, 0x00, true);
+  EXPECT_EQ(machine.board.pciHostBridge.Address(), 0x80001940u);
+}
+
+TEST_F(PciHostBridgeTest, APlaceTakesOneFunction) {
+  Register0xFunction other;
+  EXPECT_THROW(machine.board.pciHostBridge.Attach(0, 3, 1, other), std::logic_error);
+}
+
+}  // namespace
+}  // namespace vorel::test
