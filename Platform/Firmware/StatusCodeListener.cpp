@@ -4,7 +4,9 @@
 **/
 #include "Platform/Firmware/StatusCodeListener.h"
 
+#include "Guid/ModuleGuids.h"
 #include "Pi/StatusCode.h"
+#include "Platform/Firmware/FirmwareSupport.h"
 
 extern "C" {
 
@@ -16,38 +18,6 @@ namespace {
 
 #define NOT_A_DIAGNOSTIC_RECORD  0
 
-// The data type GUID that marks a debug message record.
-CONST EFI_GUID mDebugRecordDataType = {
-  0x9A4E9246, 0xD553, 0x11D5, { 0x87, 0xE2, 0x00, 0x06, 0x29, 0x45, 0xC3, 0xB9 }
-};
-
-BOOLEAN SameBytes (CONST VOID *First, CONST VOID *Second, UINTN Length)
-{
-  CONST UINT8  *Left  = (CONST UINT8 *)First;
-  CONST UINT8  *Right = (CONST UINT8 *)Second;
-  for (UINTN Index = 0; Index < Length; Index++) {
-    if (Left[Index] != Right[Index]) {
-      return FALSE;
-    }
-  }
-
-  return TRUE;
-}
-
-VOID CopyBytes (UINT8 *Destination, CONST UINT8 *Source, UINTN Length)
-{
-  for (UINTN Index = 0; Index < Length; Index++) {
-    Destination[Index] = Source[Index];
-  }
-}
-
-VOID ClearBytes (UINT8 *Buffer, UINTN Length)
-{
-  for (UINTN Index = 0; Index < Length; Index++) {
-    Buffer[Index] = 0;
-  }
-}
-
 // The log kind of a report, or NOT_A_DIAGNOSTIC_RECORD.
 UINT32 RecordKind (EFI_STATUS_CODE_VALUE Value, CONST EFI_STATUS_CODE_DATA *Data)
 {
@@ -55,7 +25,7 @@ UINT32 RecordKind (EFI_STATUS_CODE_VALUE Value, CONST EFI_STATUS_CODE_DATA *Data
     return NOT_A_DIAGNOSTIC_RECORD;
   }
 
-  if ((Value == DIAGNOSTIC_DEBUG_MESSAGE_VALUE) && SameBytes (&Data->Type, &mDebugRecordDataType, sizeof (EFI_GUID))) {
+  if ((Value == DIAGNOSTIC_DEBUG_MESSAGE_VALUE) && FirmwareSameGuid (&Data->Type, &gEfiStatusCodeDataTypeDebugGuid)) {
     return DIAGNOSTIC_LOG_KIND_DEBUG_MESSAGE;
   }
 
@@ -79,8 +49,8 @@ VOID KeepRecord (UINT32 Kind, CONST EFI_STATUS_CODE_DATA *Data)
   UINTN                 Kept   = (Data->Size < DIAGNOSTIC_LOG_MAXIMUM_RECORD) ? Data->Size : DIAGNOSTIC_LOG_MAXIMUM_RECORD;
   Entry->Kind = Kind;
   Entry->Size = Data->Size;
-  ClearBytes (Entry->Record, sizeof (Entry->Record));
-  CopyBytes (Entry->Record, (CONST UINT8 *)Data + Data->HeaderSize, Kept);
+  FirmwareFillBytes (Entry->Record, sizeof (Entry->Record), 0);
+  FirmwareCopyBytes (Entry->Record, (CONST UINT8 *)Data + Data->HeaderSize, Kept);
 }
 
 }
@@ -89,7 +59,7 @@ extern "C" {
 
 VOID EFIAPI DiagnosticLogReset (VOID)
 {
-  ClearBytes ((UINT8 *)&gDiagnosticLog, sizeof (gDiagnosticLog));
+  FirmwareFillBytes (&gDiagnosticLog, sizeof (gDiagnosticLog), 0);
 }
 
 EFI_STATUS EFIAPI StatusCodeListenerReceive (

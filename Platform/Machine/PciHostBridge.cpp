@@ -21,6 +21,10 @@ void PciHostBridge::Attach(std::uint8_t bus, std::uint8_t device, std::uint8_t f
   }
 }
 
+void PciHostBridge::Detach(std::uint8_t bus, std::uint8_t device, std::uint8_t function) {
+  functions_.erase(Location{bus, device, function});
+}
+
 std::uint32_t PciHostBridge::ReadSelected() {
   if ((address_ & PCI_CONFIGURATION_ENABLE) == 0) {
     return PCI_CONFIGURATION_ABSENT_VALUE;

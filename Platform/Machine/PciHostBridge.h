@@ -27,6 +27,8 @@ class PciHostBridge : public PortDevice {
 
   // Places `function` at bus/device/function; attaching one place twice is a wiring error.
   void Attach(std::uint8_t bus, std::uint8_t device, std::uint8_t function, PciFunction& pciFunction);
+  // Takes the function at bus/device/function off the bridge, so another can take its place.
+  void Detach(std::uint8_t bus, std::uint8_t device, std::uint8_t function);
 
   // The address register as the last 32-bit write left it.
   std::uint32_t Address() const { return address_; }

@@ -30,6 +30,8 @@ class TaggedFunction : public machine::PciFunction {
 class PciConfigAccessTest : public BoardTest {
  protected:
   PciConfigAccessTest() {
+    // The board's management controller sits at 1:0.2; these tests put their own function there.
+    machine.board.pciHostBridge.Detach(1, 0, 2);
     machine.board.pciHostBridge.Attach(1, 0, 2, function);
     CpuIoWrite32(0xCF8, kEarlierAddress);
     machine.bus.ClearAccesses();
