@@ -212,6 +212,14 @@ void RealTimeClock::ScheduleNextUpdate(Picoseconds delay) {
 }
 
 std::uint8_t RealTimeClock::ReadRegister(std::uint8_t number) {
+  if (number == RTC_REGISTER_D && validReadsLeft_) {
+    if (*validReadsLeft_ == 0) {
+      timeValid_ = false;
+      validReadsLeft_.reset();
+    } else {
+      --*validReadsLeft_;
+    }
+  }
   const std::uint8_t value = Register(number);
   if (number == RTC_REGISTER_A && !updateStuck_ && updateStuckReads_ > 0) {
     updateStuckReads_--;

@@ -70,9 +70,12 @@ class RealTimeClock : public PortDevice {
   // before it, to start in an update window).
   void ScheduleNextUpdate(Picoseconds delay);
 
-  // Faults: register D's valid bit; an update flag that never falls, or that
-  // reads set for the next `reads` reads of register A.
+  // Faults: register D's valid bit, steady or failing after some reads; an update
+  // flag that never falls, or that reads set for the next `reads` reads of register A.
   void SetTimeValid(bool valid) { timeValid_ = valid; }
+  // The valid bit reads set for the next `reads` reads of register D, then clear
+  // (a backup supply that fails during the boot).
+  void InvalidateTimeAfterReads(std::uint32_t reads) { validReadsLeft_ = reads; }
   void SetUpdateInProgressStuck(bool stuck) { updateStuck_ = stuck; }
   void StickUpdateInProgressForReads(std::uint32_t reads) { updateStuckReads_ = reads; }
 
@@ -95,6 +98,7 @@ class RealTimeClock : public PortDevice {
   Picoseconds nextUpdate_;
   std::optional<Picoseconds> lastUpdate_;
   bool timeValid_;
+  std::optional<std::uint32_t> validReadsLeft_;
   bool updateStuck_ = false;
   std::uint32_t updateStuckReads_ = 0;
 };

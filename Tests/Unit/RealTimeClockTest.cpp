@@ -218,6 +218,13 @@ TEST_F(RealTimeClockTest, FaultsOfTheValidBitAndTheUpdateFlag) {
   Clock().SetTimeValid(true);
   EXPECT_EQ(ReadRegister(RTC_REGISTER_D), RTC_D_VALID_RAM_AND_TIME);
 
+  Clock().InvalidateTimeAfterReads(2);
+  EXPECT_EQ(ReadRegister(RTC_REGISTER_D), RTC_D_VALID_RAM_AND_TIME);
+  EXPECT_EQ(ReadRegister(RTC_REGISTER_D), RTC_D_VALID_RAM_AND_TIME);
+  EXPECT_EQ(ReadRegister(RTC_REGISTER_D), 0x00);
+  EXPECT_EQ(ReadRegister(RTC_REGISTER_D), 0x00);
+  Clock().SetTimeValid(true);
+
   Clock().StickUpdateInProgressForReads(3);
   EXPECT_TRUE(UpdateInProgress());  // looking does not spend a read
   for (int read = 1; read <= 3; read++) {
