@@ -3,6 +3,8 @@
 **/
 #include "Platform/Firmware/EventLogPpi.h"
 
+#include "Platform/Firmware/FirmwareSupport.h"
+
 extern "C" {
 
 EVENT_LOG_STORAGE gEventLog;
@@ -10,20 +12,6 @@ EVENT_LOG_STORAGE gEventLog;
 }
 
 namespace {
-
-VOID CopyBytes (UINT8 *Destination, CONST UINT8 *Source, UINTN Length)
-{
-  for (UINTN Index = 0; Index < Length; Index++) {
-    Destination[Index] = Source[Index];
-  }
-}
-
-VOID ClearBytes (UINT8 *Buffer, UINTN Length)
-{
-  for (UINTN Index = 0; Index < Length; Index++) {
-    Buffer[Index] = 0;
-  }
-}
 
 EFI_STATUS CheckRecord (UINT32 RecordKind, UINT16 Size, CONST VOID *Record)
 {
@@ -61,7 +49,7 @@ EFI_STATUS EFIAPI EventLogInstall (IN CONST EFI_PEI_SERVICES **PeiServices)
 
 VOID EFIAPI EventLogReset (IN UINT32 Capacity)
 {
-  ClearBytes ((UINT8 *)&gEventLog, sizeof (gEventLog));
+  FirmwareFillBytes (&gEventLog, sizeof (gEventLog), 0);
   gEventLog.Capacity = (Capacity < EVENT_LOG_MAXIMUM_ENTRIES) ? Capacity : EVENT_LOG_MAXIMUM_ENTRIES;
 }
 
@@ -78,7 +66,7 @@ EFI_STATUS EFIAPI EventLogKeepRecord (IN UINT32 RecordKind, IN UINT16 Size, IN C
   EVENT_LOG_ENTRY *Entry = &gEventLog.Entries[gEventLog.Count];
   Entry->RecordKind = RecordKind;
   Entry->Size       = Size;
-  CopyBytes (Entry->Record, (CONST UINT8 *)Record, Size);
+  FirmwareCopyBytes (Entry->Record, Record, Size);
   gEventLog.Count++;
   return EFI_SUCCESS;
 }

@@ -5,6 +5,7 @@
 #include "Platform/Firmware/EventReporter.h"
 
 #include "Guid/ModuleGuids.h"
+#include "Platform/Firmware/FirmwareSupport.h"
 
 extern "C" {
 
@@ -14,28 +15,14 @@ EVENT_REPORTER_STORAGE gEventReporter;
 
 namespace {
 
-VOID CopyBytes (UINT8 *Destination, CONST UINT8 *Source, UINTN Length)
-{
-  for (UINTN Index = 0; Index < Length; Index++) {
-    Destination[Index] = Source[Index];
-  }
-}
-
-VOID ClearBytes (UINT8 *Buffer, UINTN Length)
-{
-  for (UINTN Index = 0; Index < Length; Index++) {
-    Buffer[Index] = 0;
-  }
-}
-
 // A fresh block for the report, its payload at DataAddress.
 VOID FillBlock (CONST EVENT_REPORT *Report, UINT64 DataAddress)
 {
   VOREL_EVENT_CODE_DATA *Block = &gEventReporter.Block;
-  ClearBytes ((UINT8 *)Block, sizeof (*Block));
+  FirmwareFillBytes (Block, sizeof (*Block), 0);
   Block->DataHeader.HeaderSize = sizeof (EFI_STATUS_CODE_DATA);
   Block->DataHeader.Size       = Report->Size;
-  CopyBytes ((UINT8 *)&Block->DataHeader.Type, (CONST UINT8 *)&gEfiStatusCodeSpecificDataGuid, sizeof (EFI_GUID));
+  FirmwareCopyBytes (&Block->DataHeader.Type, &gEfiStatusCodeSpecificDataGuid, sizeof (EFI_GUID));
   Block->DataType    = Report->DataType;
   Block->DataAddress = DataAddress;
 }
@@ -50,8 +37,8 @@ EFI_STATUS EFIAPI EventReporterPlacePayload (IN CONST VOID *Bytes, IN UINT32 Len
     return EFI_INVALID_PARAMETER;
   }
 
-  ClearBytes (gEventReporter.Payload, sizeof (gEventReporter.Payload));
-  CopyBytes (gEventReporter.Payload, (CONST UINT8 *)Bytes, Length);
+  FirmwareFillBytes (gEventReporter.Payload, sizeof (gEventReporter.Payload), 0);
+  FirmwareCopyBytes (gEventReporter.Payload, Bytes, Length);
   gEventReporter.PayloadLength = Length;
   return EFI_SUCCESS;
 }
@@ -69,7 +56,7 @@ EFI_STATUS EFIAPI EventReporterReport (IN CONST EFI_PEI_SERVICES **PeiServices, 
       break;
 
     case EVENT_REPORTER_NO_DATA_BLOCK:
-      ClearBytes ((UINT8 *)&gEventReporter.Block, sizeof (gEventReporter.Block));
+      FirmwareFillBytes (&gEventReporter.Block, sizeof (gEventReporter.Block), 0);
       Data = nullptr;
       break;
 
