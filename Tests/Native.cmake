@@ -31,5 +31,7 @@ function(vorel_add_native_tests name folder)
 endfunction()
 
 vorel_add_native_tests(VorelUnitTests Unit
-  -Wl,--wrap=ReportDebugMessage -Wl,--wrap=ReportAssertion)
+  -Wl,--wrap=ReportDebugMessage -Wl,--wrap=ReportAssertion
+  # The fallback status-code hooks do nothing visible; the unit tests record their calls.
+  -Wl,--wrap=FallbackStatusCodeInit -Wl,--wrap=FallbackStatusCodeReport)
 vorel_add_native_tests(VorelIntegrationTests Integration)
