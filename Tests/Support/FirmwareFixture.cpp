@@ -4,6 +4,7 @@
 
 #include "Platform/Firmware/HobListService.h"
 #include "Platform/Firmware/StatusCodeHandlerPpi.h"
+#include "Tests/Support/ModuleImageData.h"
 
 namespace vorel::test {
 
@@ -12,7 +13,10 @@ NativeFirmware::NativeFirmware() {
   EXPECT_EQ(Reboot(), EFI_SUCCESS) << "the substitute Foundation did not boot";
 }
 
-EFI_STATUS NativeFirmware::Reboot() { return PeiFoundationStart(); }
+EFI_STATUS NativeFirmware::Reboot() {
+  RestoreModuleImageData();
+  return PeiFoundationStart();
+}
 
 PEI_FOUNDATION_CONFIGURATION& NativeFirmware::Configuration() { return gPeiFoundationConfiguration; }
 

@@ -15,8 +15,8 @@
 //   }
 //
 // Each NativeFirmware starts from a zero configuration (a working platform with the
-// status-code handler PPI installed) and a fresh HOB list, PPI database and callback
-// table. It needs a HostProcessor alive, because the boot loads the IDTR; on a full
+// status-code handler PPI installed), a fresh HOB list, PPI database and callback
+// table, and the module's data as its image carries it (event counters at 0). It needs a HostProcessor alive, because the boot loads the IDTR; on a full
 // board, add `NativeFirmware firmware;` as a member of a BoardTest fixture instead.
 // Install another PPI with InstallPpi, and hook a listener with
 // StatusCodeRelaySetListener (Platform/Firmware/StatusCodeRelay.h) after the boot.
@@ -40,7 +40,8 @@ class NativeFirmware {
   NativeFirmware& operator=(const NativeFirmware&) = delete;
 
   // Starts the Foundation again with the current configuration; everything it
-  // held (HOBs, PPIs, callbacks, listener, swapped services) is gone.
+  // held (HOBs, PPIs, callbacks, listener, swapped services) is gone, and the
+  // module's data is as its image carries it (ModuleImageData.h).
   EFI_STATUS Reboot();
 
   PEI_FOUNDATION_CONFIGURATION& Configuration();
