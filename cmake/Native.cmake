@@ -55,3 +55,6 @@ include(${VOREL_SOURCE_ROOT}/cmake/HeaderCheck.cmake)
 vorel_add_header_check("${VOREL_MODULE_FLAGS}")
 
 include(${VOREL_SOURCE_ROOT}/Tests/Native.cmake)
+
+# vorel-sim-native: the tool's scenario runner with the module linked natively.
+add_subdirectory(${VOREL_SOURCE_ROOT}/Tools ${CMAKE_BINARY_DIR}/Tools)

@@ -1,0 +1,69 @@
+#include "Tools/vorel-sim/BoardSetup.h"
+
+#include "Hardware/RealTimeClock.h"
+
+namespace vorel::sim {
+
+namespace {
+
+using Window = machine::ManagementControllerConfiguration::Window;
+
+Window WindowFor(ControllerWindow window) {
+  switch (window) {
+    case ControllerWindow::kUsable:
+      return Window::kUsable;
+    case ControllerWindow::kAbsent:
+      return Window::kNotProgrammed;
+    case ControllerWindow::kNoDevice:
+      return Window::kNotAnswering;
+    case ControllerWindow::kProbeFails:
+      return Window::kProbeFails;
+  }
+  return Window::kUsable;
+}
+
+}  // namespace
+
+machine::BoardConfiguration BoardConfigurationFor(const Scenario& scenario) {
+  machine::BoardConfiguration configuration;
+  const ClockScenario& clock = scenario.clock;
+  configuration.realTimeClock.time = clock.time;
+  configuration.realTimeClock.binaryMode =
+      clock.format == ClockFormat::kBinary24Hour || clock.format == ClockFormat::kBinary12Hour;
+  configuration.realTimeClock.twelveHour =
+      clock.format == ClockFormat::kBcd12Hour || clock.format == ClockFormat::kBinary12Hour;
+  configuration.realTimeClock.timeValid = clock.valid;
+  configuration.assertAction = scenario.cmos.assertAction;
+  configuration.pmTimerStart = scenario.acpiTimer.start;
+  configuration.pmTimerDead = !scenario.acpiTimer.running;
+  configuration.managementController.window = WindowFor(scenario.controller.window);
+  for (const auto& [offset, value] : scenario.controller.settings) {
+    configuration.managementController.settings.emplace_back(offset, value);
+  }
+  return configuration;
+}
+
+void ApplyOverrides(machine::Board& board, const Scenario& scenario) {
+  for (const auto& [number, value] : scenario.clock.registers) {
+    board.realTimeClock.SetRegister(number, value);
+  }
+  if (scenario.clock.updateStuck) {
+    board.realTimeClock.SetUpdateInProgressStuck(true);
+  } else if (scenario.clock.updateInProgressReads != 0) {
+    board.realTimeClock.StickUpdateInProgressForReads(scenario.clock.updateInProgressReads);
+  }
+  for (const auto& [offset, value] : scenario.controller.settings32) {
+    board.managementController.SetSetting32(offset, value);
+  }
+}
+
+ClockRegisters ReadClockRegisters(machine::RealTimeClock& clock) {
+  ClockRegisters registers;
+  for (std::size_t number = 0; number < registers.timeAndControl.size(); number++) {
+    registers.timeAndControl[number] = clock.Register(static_cast<std::uint8_t>(number));
+  }
+  registers.century = clock.Register(RTC_CENTURY);
+  return registers;
+}
+
+}  // namespace vorel::sim

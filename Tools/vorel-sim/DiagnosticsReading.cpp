@@ -1,0 +1,40 @@
+#include "Tools/vorel-sim/DiagnosticsReading.h"
+
+#include <algorithm>
+#include <cstring>
+#include <span>
+
+namespace vorel::sim {
+
+namespace {
+
+std::string FormatOf(std::span<const std::uint8_t> record) {
+  if (record.size() <= DEBUG_MESSAGE_FORMAT_OFFSET) {
+    return {};
+  }
+  const auto format = record.subspan(DEBUG_MESSAGE_FORMAT_OFFSET);
+  const auto end = std::find(format.begin(), format.end(), 0);
+  return std::string(format.begin(), end);
+}
+
+}  // namespace
+
+Diagnostics ReadDiagnostics(const DIAGNOSTIC_LOG& log, const rendering::MemoryReader& memory) {
+  Diagnostics diagnostics;
+  const std::uint32_t count = std::min(log.Count, DIAGNOSTIC_LOG_MAXIMUM_ENTRIES);
+  for (std::uint32_t index = 0; index < count; index++) {
+    const DIAGNOSTIC_LOG_ENTRY& entry = log.Entries[index];
+    const std::span<const std::uint8_t> record(entry.Record, std::min(entry.Size, DIAGNOSTIC_LOG_MAXIMUM_RECORD));
+    if (entry.Kind == DIAGNOSTIC_LOG_KIND_DEBUG_MESSAGE) {
+      diagnostics.messages.push_back(
+          {rendering::DebugMessageLevel(record), FormatOf(record), rendering::RenderDebugMessage(record, memory)});
+    } else if (entry.Kind == DIAGNOSTIC_LOG_KIND_ASSERTION) {
+      rendering::AssertionText assertion = rendering::DecodeAssertion(record);
+      diagnostics.assertions.push_back(
+          {std::move(assertion.file), assertion.line, std::move(assertion.expression)});
+    }
+  }
+  return diagnostics;
+}
+
+}  // namespace vorel::sim

@@ -1,0 +1,15 @@
+// The listener's diagnostic log turned into messages and assertions, with the
+// rendering library: the same for a log read natively and one copied out of
+// guest memory, since the log's layout is the same in both.
+#pragma once
+
+#include "Platform/Firmware/DiagnosticLog.h"
+#include "Platform/Rendering/DiagnosticText.h"
+#include "Tools/vorel-sim/SimulationResult.h"
+
+namespace vorel::sim {
+
+// `memory` reads the strings that %a and the like point at.
+Diagnostics ReadDiagnostics(const DIAGNOSTIC_LOG& log, const rendering::MemoryReader& memory);
+
+}  // namespace vorel::sim

@@ -1,0 +1,154 @@
+#include "Tools/vorel-sim/JsonReport.h"
+
+#include <cstdio>
+
+#include "Hardware/RealTimeClock.h"
+#include "Platform/Rendering/DiagnosticText.h"
+
+namespace vorel::sim {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+constexpr int kIndent = 2;
+constexpr char kHexDigits[] = "0123456789abcdef";
+
+Json Status(const std::optional<std::uint32_t>& status) {
+  return status ? Json(rendering::StatusName(*status)) : Json(nullptr);
+}
+
+std::string RegisterKey(unsigned number) {
+  char key[sizeof("0x00")];
+  std::snprintf(key, sizeof(key), "0x%02x", number);
+  return key;
+}
+
+Json Clock(const ClockRegisters& clock) {
+  Json registers = Json::object();
+  for (unsigned number = 0; number < clock.timeAndControl.size(); number++) {
+    registers[RegisterKey(number)] = clock.timeAndControl[number];
+  }
+  registers[RegisterKey(RTC_CENTURY)] = clock.century;
+  return registers;
+}
+
+Json Messages(const std::vector<Message>& messages) {
+  Json list = Json::array();
+  for (const Message& message : messages) {
+    list.push_back({{"level", message.level}, {"format", message.format}, {"text", message.text}});
+  }
+  return list;
+}
+
+Json Assertions(const std::vector<Assertion>& assertions) {
+  Json list = Json::array();
+  for (const Assertion& assertion : assertions) {
+    list.push_back({{"file", assertion.file}, {"line", assertion.line}, {"expression", assertion.expression}});
+  }
+  return list;
+}
+
+Json Records(const std::vector<LoggedRecord>& records) {
+  Json list = Json::array();
+  for (const LoggedRecord& record : records) {
+    list.push_back({{"kind", record.kind}, {"size", record.bytes.size()}, {"bytes", LowercaseHex(record.bytes)}});
+  }
+  return list;
+}
+
+Json Start(const StartResult& start) {
+  return {{"status", Status(start.status)},
+          {"registered", start.registered},
+          {"clock_before", Clock(start.clockBefore)},
+          {"clock_after", Clock(start.clockAfter)},
+          {"messages", Messages(start.diagnostics.messages)},
+          {"assertions", Assertions(start.diagnostics.assertions)}};
+}
+
+Json Report(const ReportResult& report) {
+  return {{"report", report.report},
+          {"repetition", report.repetition},
+          {"value", report.value},
+          {"type", report.type},
+          {"data_type", report.dataType},
+          {"size", report.size},
+          {"address", report.address},
+          {"result", Status(report.result)},
+          {"records", Records(report.records)},
+          {"messages", Messages(report.diagnostics.messages)},
+          {"assertions", Assertions(report.diagnostics.assertions)}};
+}
+
+Json FaultJson(const std::optional<Fault>& fault) {
+  if (!fault) {
+    return nullptr;
+  }
+  Json registers = Json::object();
+  for (const auto& [name, value] : fault->registers) {
+    registers[name] = value;
+  }
+  Json assertion = nullptr;
+  if (fault->assertion) {
+    assertion = {{"file", fault->assertion->file},
+                 {"line", fault->assertion->line},
+                 {"expression", fault->assertion->expression}};
+  }
+  return {{"kind", fault->kind},
+          {"description", fault->description},
+          {"image", fault->image},
+          {"symbol", fault->symbol},
+          {"offset", fault->offset},
+          {"address", fault->address},
+          {"instruction", fault->instruction},
+          {"registers", registers},
+          {"assertion", assertion}};
+}
+
+Json Io(const std::vector<IoAccess>& accesses) {
+  Json list = Json::array();
+  for (const IoAccess& access : accesses) {
+    list.push_back({{"picoseconds", access.picoseconds},
+                    {"space", access.space},
+                    {"address", access.address},
+                    {"width", access.width},
+                    {"direction", access.write ? "write" : "read"},
+                    {"value", access.value}});
+  }
+  return list;
+}
+
+}  // namespace
+
+std::string LowercaseHex(const std::vector<std::uint8_t>& bytes) {
+  std::string text;
+  text.reserve(bytes.size() * 2);
+  for (const std::uint8_t byte : bytes) {
+    text += kHexDigits[byte >> 4];
+    text += kHexDigits[byte & 0x0F];
+  }
+  return text;
+}
+
+Json ToJson(const SimulationResult& result) {
+  Json reports = Json::array();
+  for (const ReportResult& report : result.reports) {
+    reports.push_back(Report(report));
+  }
+  Json document = {{"runner", result.runner},
+                   {"scenario", result.scenario},
+                   {"start", Start(result.start)},
+                   {"reports", reports},
+                   {"clock", Clock(result.clockAtEnd)},
+                   {"fault", FaultJson(result.fault)},
+                   {"breakpoints", result.breakpoints},
+                   {"stack_depth", result.stackDepth ? Json(*result.stackDepth) : Json(nullptr)}};
+  if (result.io) {
+    document["io"] = Io(*result.io);
+  }
+  return document;
+}
+
+std::string WriteJson(const SimulationResult& result) { return ToJson(result).dump(kIndent) + "\n"; }
+
+}  // namespace vorel::sim

@@ -1,0 +1,134 @@
+#include "Tools/vorel-sim/Native/NativeGuard.h"
+
+#include <ucontext.h>
+
+#include <csetjmp>
+#include <csignal>
+#include <cstdio>
+#include <stdexcept>
+
+#include "Library/ProcessorInstructions.h"
+
+extern "C" VOID EFIAPI __real_CpuPause(VOID);
+
+namespace vorel::sim {
+
+namespace {
+
+struct GuardState {
+  machine::VirtualClock* clock = nullptr;
+  machine::Picoseconds deadline = 0;
+  bool running = false;
+  sigjmp_buf exit;
+  Fault fault;
+  struct sigaction previousSegv {};
+  struct sigaction previousBus {};
+};
+
+GuardState* state = nullptr;
+
+std::string Hex(std::uint32_t value) {
+  char text[sizeof("0x00000000")];
+  std::snprintf(text, sizeof(text), "0x%08X", value);
+  return text;
+}
+
+[[noreturn]] void Leave(Fault fault) {
+  state->fault = std::move(fault);
+  siglongjmp(state->exit, 1);
+}
+
+void OnMemoryFault(int signal, siginfo_t* information, void* context) {
+  if (state == nullptr || !state->running) {
+    // Not the module's doing: let the fault end the process as it would have.
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+    return;
+  }
+  const auto address = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(information->si_addr));
+  Fault fault;
+  fault.kind = "unmapped-access";
+  fault.description = "access to " + Hex(address) + ", where nothing is mapped";
+  fault.address = address;
+#if defined(__i386__)
+  const auto* machineContext = static_cast<const ucontext_t*>(context);
+  const greg_t* registers = machineContext->uc_mcontext.gregs;
+  fault.registers = {{"eax", registers[REG_EAX]}, {"ebx", registers[REG_EBX]}, {"ecx", registers[REG_ECX]},
+                     {"edx", registers[REG_EDX]}, {"esi", registers[REG_ESI]}, {"edi", registers[REG_EDI]},
+                     {"ebp", registers[REG_EBP]}, {"esp", registers[REG_ESP]}, {"eip", registers[REG_EIP]}};
+#else
+  (void)context;
+#endif
+  Leave(std::move(fault));
+}
+
+void OnDeadLoopPass(volatile std::uint32_t* release, std::uint64_t pass) {
+  if (pass < NativeGuard::kDeadLoopPassLimit) {
+    return;
+  }
+  Fault fault;
+  fault.kind = "dead-loop";
+  fault.description = "the module stopped in its dead loop after a failed assertion; nothing released it in " +
+                      std::to_string(pass) + " passes";
+  fault.address = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(release));
+  Leave(std::move(fault));
+}
+
+void InstallHandler(int signal, struct sigaction& previous) {
+  struct sigaction action {};
+  action.sa_sigaction = OnMemoryFault;
+  action.sa_flags = SA_SIGINFO | SA_NODEFER;
+  sigemptyset(&action.sa_mask);
+  sigaction(signal, &action, &previous);
+}
+
+}  // namespace
+
+NativeGuard::NativeGuard(hostcpu::HostProcessor& cpu, machine::VirtualClock& clock) {
+  if (state != nullptr) {
+    throw std::logic_error("a second native guard while one is installed");
+  }
+  state = new GuardState;
+  state->clock = &clock;
+  InstallHandler(SIGSEGV, state->previousSegv);
+  InstallHandler(SIGBUS, state->previousBus);
+  cpu.deadLoopHandler = OnDeadLoopPass;
+}
+
+NativeGuard::~NativeGuard() {
+  sigaction(SIGSEGV, &state->previousSegv, nullptr);
+  sigaction(SIGBUS, &state->previousBus, nullptr);
+  delete state;
+  state = nullptr;
+}
+
+GuardedCall NativeGuard::Run(const std::function<std::uint32_t()>& call) {
+  GuardedCall result;
+  state->deadline = state->clock->Now() + kVirtualTimeBudget;
+  state->running = true;
+  if (sigsetjmp(state->exit, 1) == 0) {
+    result.value = call();
+  } else {
+    result.fault = state->fault;
+  }
+  state->running = false;
+  return result;
+}
+
+}  // namespace vorel::sim
+
+using vorel::sim::state;
+
+// Every spin loop of the module gives the pause hint; the program is linked with
+// --wrap=CpuPause so that each one is measured against the call's budget.
+extern "C" VOID EFIAPI __wrap_CpuPause(VOID) {
+  __real_CpuPause();
+  if (state != nullptr && state->running && state->clock->Now() > state->deadline) {
+    vorel::sim::Fault fault;
+    fault.kind = "runaway";
+    fault.description = "one call spun for more than " +
+                        std::to_string(vorel::sim::NativeGuard::kVirtualTimeBudget / vorel::machine::kPicosecondsPerSecond) +
+                        " s of virtual time";
+    vorel::sim::Leave(std::move(fault));
+  }
+}

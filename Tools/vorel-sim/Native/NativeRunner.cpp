@@ -1,0 +1,190 @@
+#include "Tools/vorel-sim/Native/NativeRunner.h"
+
+#include <sys/uio.h>
+#include <unistd.h>
+
+#include <array>
+#include <utility>
+
+#include "Base.h"
+#include "Platform/Firmware/EventLogPpi.h"
+#include "Platform/Firmware/EventReporter.h"
+#include "Platform/Firmware/PeiFoundation.h"
+#include "Platform/Firmware/StatusCodeHandlerPpi.h"
+#include "Platform/Firmware/StatusCodeListener.h"
+#include "Platform/Firmware/StatusCodeRelay.h"
+#include "Platform/HostCpu/HostProcessor.h"
+#include "Tools/vorel-sim/BoardSetup.h"
+#include "Tools/vorel-sim/DiagnosticsReading.h"
+#include "Tools/vorel-sim/Native/NativeGuard.h"
+#include "Tools/vorel-sim/Native/WorkerResultRecorder.h"
+
+extern "C" EFI_STATUS EFIAPI PeimEntryPoint(IN EFI_PEI_FILE_HANDLE FileHandle, IN CONST EFI_PEI_SERVICES** PeiServices);
+
+namespace vorel::sim {
+
+namespace {
+
+// What a refusing handler answers Register with: its callback table is full.
+constexpr EFI_STATUS kRefusedRegistration = EFI_OUT_OF_RESOURCES;
+
+// The module's callbacks, each wrapped so that the outermost call's result is
+// kept: the relay itself does not look at what its callbacks answer.
+STATUS_CODE_CALLBACK gWrappedCallbacks[STATUS_CODE_HANDLER_MAXIMUM_CALLBACKS];
+WorkerResultRecorder gWorkerResults;
+
+template <std::size_t Slot>
+EFI_STATUS EFIAPI RecordingCallback(EFI_STATUS_CODE_TYPE Type, EFI_STATUS_CODE_VALUE Value, CONST VOID* Data,
+                                    UINT32 Instance, CONST EFI_GUID* CallerId) {
+  gWorkerResults.Enter();
+  const EFI_STATUS status = gWrappedCallbacks[Slot](Type, Value, Data, Instance, CallerId);
+  gWorkerResults.Leave(status);
+  return status;
+}
+
+template <std::size_t... Slots>
+constexpr std::array<STATUS_CODE_CALLBACK, sizeof...(Slots)> RecordingCallbacks(std::index_sequence<Slots...>) {
+  return {&RecordingCallback<Slots>...};
+}
+
+constexpr auto kRecordingCallbacks =
+    RecordingCallbacks(std::make_index_sequence<STATUS_CODE_HANDLER_MAXIMUM_CALLBACKS>{});
+
+void WrapRegisteredCallbacks() {
+  for (UINT32 slot = 0; slot < gStatusCodeHandler.Count && slot < STATUS_CODE_HANDLER_MAXIMUM_CALLBACKS; slot++) {
+    gWrappedCallbacks[slot] = gStatusCodeHandler.Callbacks[slot];
+    gStatusCodeHandler.Callbacks[slot] = kRecordingCallbacks[slot];
+  }
+}
+
+bool ReadOwnMemory(std::uint32_t address, std::uint8_t* bytes, std::size_t size) {
+  iovec local{bytes, size};
+  iovec remote{reinterpret_cast<void*>(static_cast<std::uintptr_t>(address)), size};
+  return process_vm_readv(getpid(), &local, 1, &remote, 1, 0) == static_cast<ssize_t>(size);
+}
+
+Diagnostics TakeDiagnostics() {
+  Diagnostics diagnostics = ReadDiagnostics(gDiagnosticLog, ReadOwnMemory);
+  DiagnosticLogReset();
+  return diagnostics;
+}
+
+std::vector<LoggedRecord> TakeRecords() {
+  std::vector<LoggedRecord> records;
+  for (UINT32 index = 0; index < gEventLog.Count; index++) {
+    const EVENT_LOG_ENTRY& entry = gEventLog.Entries[index];
+    records.push_back({entry.RecordKind, std::vector<std::uint8_t>(entry.Record, entry.Record + entry.Size)});
+  }
+  EventLogReset(EVENT_LOG_MAXIMUM_ENTRIES);
+  return records;
+}
+
+void TakeIo(machine::PortBus& bus, SimulationResult& result) {
+  if (result.io) {
+    for (const machine::PortAccess& access : bus.Accesses()) {
+      result.io->push_back({access.time, "port", access.operation.port,
+                            static_cast<std::uint8_t>(access.operation.width),
+                            access.operation.direction == machine::AccessDirection::kWrite, access.operation.value});
+    }
+  }
+  bus.ClearAccesses();
+}
+
+EVENT_REPORT RequestFor(const ReportScenario& report) {
+  EVENT_REPORT request{};
+  request.Type = report.type;
+  request.Value = report.value;
+  request.Size = report.EffectiveSize();
+  request.DataType = report.dataType;
+  if (report.address) {
+    request.Placement = EVENT_REPORTER_ADDRESS_AS_GIVEN;
+    request.DataAddress = *report.address;
+  } else if (report.payload.empty()) {
+    request.Placement = EVENT_REPORTER_ADDRESS_AS_GIVEN;
+    request.DataAddress = 0;
+  } else {
+    request.Placement = EVENT_REPORTER_PAYLOAD_IN_BUFFER;
+  }
+  return request;
+}
+
+void StartFirmware(const Scenario& scenario) {
+  gPeiFoundationConfiguration = {};
+  gPeiFoundationConfiguration.HandlerPpiAbsent = scenario.firmware.statusCodeHandler == HandlerPresence::kAbsent;
+  gPeiFoundationConfiguration.RegisterStatus =
+      scenario.firmware.statusCodeHandler == HandlerPresence::kRefuses ? kRefusedRegistration : EFI_SUCCESS;
+  if (EFI_ERROR(PeiFoundationStart())) {
+    throw RunnerError("the substitute PEI Foundation did not start");
+  }
+  EventLogReset(EVENT_LOG_MAXIMUM_ENTRIES);
+  if (scenario.firmware.eventLog == EventLogPresence::kPresent &&
+      EFI_ERROR(EventLogInstall(PeiFoundationServicesPointer()))) {
+    throw RunnerError("the event-log PPI could not be installed");
+  }
+  DiagnosticLogReset();
+  StatusCodeRelaySetListener(StatusCodeListenerReceive);
+}
+
+}  // namespace
+
+SimulationResult RunNative(const Scenario& scenario, const RunOptions& options) {
+  SimulationResult result;
+  result.runner = "native";
+  result.scenario = scenario.source;
+  if (options.traceIo) {
+    result.io.emplace();
+  }
+
+  machine::Board board(BoardConfigurationFor(scenario));
+  ApplyOverrides(board, scenario);
+  hostcpu::HostProcessor cpu(board.bus, board.clock, board.tsc);
+  NativeGuard guard(cpu, board.clock);
+  StartFirmware(scenario);
+
+  result.start.clockBefore = ReadClockRegisters(board.realTimeClock);
+  const GuardedCall start = guard.Run([&] {
+    return static_cast<std::uint32_t>(PeimEntryPoint(nullptr, PeiFoundationServicesPointer()));
+  });
+  result.start.status = start.value;
+  result.start.registered = gStatusCodeHandler.Count != 0;
+  result.start.clockAfter = ReadClockRegisters(board.realTimeClock);
+  result.start.diagnostics = TakeDiagnostics();
+  TakeIo(board.bus, result);
+  result.fault = start.fault;
+  WrapRegisteredCallbacks();
+
+  for (std::size_t index = 0; index < scenario.reports.size() && !result.Faulted(); index++) {
+    const ReportScenario& report = scenario.reports[index];
+    for (std::uint32_t repetition = 1; repetition <= report.repeat && !result.Faulted(); repetition++) {
+      ReportResult& replayed = result.reports.emplace_back();
+      replayed.report = static_cast<std::uint32_t>(index + 1);
+      replayed.repetition = repetition;
+      replayed.repetitions = report.repeat;
+      replayed.value = report.value;
+      replayed.type = report.type;
+      replayed.dataType = report.dataType;
+      replayed.size = report.EffectiveSize();
+      if (EFI_ERROR(EventReporterPlacePayload(report.payload.data(), static_cast<UINT32>(report.payload.size())))) {
+        throw RunnerError("the reporter's buffer does not hold the payload of report " + std::to_string(index + 1));
+      }
+      const EVENT_REPORT request = RequestFor(report);
+      gWorkerResults.Clear();
+      const GuardedCall call = guard.Run([&] {
+        return static_cast<std::uint32_t>(EventReporterReport(PeiFoundationServicesPointer(), &request));
+      });
+      replayed.address = gEventReporter.Block.DataAddress;
+      replayed.result = gWorkerResults.Outermost();
+      replayed.records = TakeRecords();
+      replayed.diagnostics = TakeDiagnostics();
+      TakeIo(board.bus, result);
+      result.fault = call.fault;
+    }
+  }
+
+  result.clockAtEnd = ReadClockRegisters(board.realTimeClock);
+  result.breakpoints = cpu.breakpoints;
+  AttachLastAssertionToFault(result);
+  return result;
+}
+
+}  // namespace vorel::sim

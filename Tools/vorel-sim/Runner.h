@@ -1,0 +1,29 @@
+// What runs a scenario: the emulated runner (the real images in the IA32
+// emulator) in vorel-sim, the native runner (the module linked into a 32-bit
+// process) in vorel-sim-native. Both give the same SimulationResult for the same
+// scenario.
+#pragma once
+
+#include <functional>
+#include <stdexcept>
+
+#include "Tools/vorel-sim/Scenario.h"
+#include "Tools/vorel-sim/SimulationResult.h"
+
+namespace vorel::sim {
+
+struct RunOptions {
+  // Keep every port and window access with its virtual time.
+  bool traceIo = false;
+};
+
+using Runner = std::function<SimulationResult(const Scenario&, const RunOptions&)>;
+
+// The runner could not run at all (an image missing, the emulator refusing);
+// not a fault of the module, which is reported in the result.
+class RunnerError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+}  // namespace vorel::sim

@@ -1,0 +1,116 @@
+// A scenario: the platform the module boots on and the status-code reports that
+// are replayed once it has started. Every field has the default that a scenario
+// file which leaves the key out gets (docs/scenario-format.md).
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Platform/Machine/RealTimeClock.h"
+
+namespace vorel::sim {
+
+// The data mode and hour format the clock holds its time in (register B bits 2 and 1).
+enum class ClockFormat { kBcd24Hour, kBcd12Hour, kBinary24Hour, kBinary12Hour };
+
+struct ClockScenario {
+  machine::CalendarTime time{2024, 3, 14, 9, 26, 53};
+  ClockFormat format = ClockFormat::kBcd24Hour;
+  // Register D's valid RAM and time bit.
+  bool valid = true;
+  // Raw bytes put into clock registers after the time is set (a fault or an odd preset).
+  std::map<std::uint8_t, std::uint8_t> registers;
+  // Register A's update-in-progress bit: set for the next reads of register A,
+  // or set for good.
+  std::uint32_t updateInProgressReads = 0;
+  bool updateStuck = false;
+};
+
+struct AcpiTimerScenario {
+  bool running = true;
+  std::uint32_t start = 0;
+};
+
+// How the management controller's settings window presents itself.
+enum class ControllerWindow {
+  kUsable,      // window programmed, the probe reads back
+  kAbsent,      // window register reads 0: nothing programmed
+  kNoDevice,    // no function answers: the window register reads all ones
+  kProbeFails,  // a window is programmed but does not read back the probe
+};
+
+// Settings byte 0x275 selects the print level; 2 lets error and informational messages out.
+inline constexpr std::uint16_t kPrintLevelSetting = 0x275;
+inline constexpr std::uint8_t kDefaultPrintLevelSelection = 2;
+
+struct ControllerScenario {
+  ControllerWindow window = ControllerWindow::kUsable;
+  // Settings bytes by offset; every byte not named is 0, except the print level selection.
+  std::map<std::uint16_t, std::uint8_t> settings{{kPrintLevelSetting, kDefaultPrintLevelSelection}};
+  // 32-bit settings by offset, stored little-endian after the bytes above.
+  std::map<std::uint16_t, std::uint32_t> settings32;
+};
+
+struct CmosScenario {
+  // CMOS extended-bank register 0x80: 0 carry on, 2 breakpoint, anything else a dead loop.
+  std::uint8_t assertAction = 0;
+};
+
+enum class HandlerPresence { kPresent, kAbsent, kRefuses };
+enum class EventLogPresence { kPresent, kAbsent };
+
+struct FirmwareScenario {
+  HandlerPresence statusCodeHandler = HandlerPresence::kPresent;
+  EventLogPresence eventLog = EventLogPresence::kPresent;
+};
+
+// The report every [[report]] starts from: the typical event, an error code with
+// a sized payload.
+inline constexpr std::uint32_t kDefaultReportValue = 0x801000B1;
+inline constexpr std::uint32_t kDefaultReportType = 0x00000002;  // error code, no severity bits
+inline constexpr std::uint8_t kDefaultReportDataType = 3;        // sized payload
+
+struct ReportScenario {
+  std::uint32_t value = kDefaultReportValue;
+  std::uint32_t type = kDefaultReportType;
+  std::uint8_t dataType = kDefaultReportDataType;
+  // DataHeader.Size; the payload's length when not given.
+  std::optional<std::uint16_t> size;
+  // Bytes the reporter places in memory; DataAddress points at them unless
+  // `address` says otherwise, and is 0 when there are none.
+  std::vector<std::uint8_t> payload;
+  // An explicit DataAddress (0 for none).
+  std::optional<std::uint64_t> address;
+  std::uint32_t repeat = 1;
+  // Where the report was written, to name it in the output.
+  std::uint32_t line = 0;
+
+  std::uint16_t EffectiveSize() const { return size.value_or(static_cast<std::uint16_t>(payload.size())); }
+};
+
+struct Scenario {
+  // The file the scenario came from, as given.
+  std::string source;
+  ClockScenario clock;
+  ControllerScenario controller;
+  CmosScenario cmos;
+  AcpiTimerScenario acpiTimer;
+  FirmwareScenario firmware;
+  std::vector<ReportScenario> reports;
+};
+
+// Limits a scenario file is held to.
+// The reporter's payload buffer.
+inline constexpr std::size_t kMaximumPayloadBytes = 1024;
+inline constexpr std::uint32_t kMaximumUpdateInProgressReads = 1000000;
+// The power-management timer counts 24 bits.
+inline constexpr std::uint32_t kAcpiTimerMask = 0x00FFFFFF;
+inline constexpr std::uint32_t kMaximumRepeat = 1000;
+inline constexpr std::size_t kMaximumReports = 1000;
+// Reports replayed in all, repetitions counted.
+inline constexpr std::uint32_t kMaximumReplayedReports = 10000;
+
+}  // namespace vorel::sim

@@ -1,0 +1,243 @@
+#include "Tools/vorel-sim/ScenarioParser.h"
+
+#include <cstring>
+#include <fstream>
+#include <limits>
+#include <sstream>
+
+#include "Hardware/RealTimeClock.h"
+#include "Tools/vorel-sim/TomlFields.h"
+
+namespace vorel::sim {
+
+namespace {
+
+constexpr std::int64_t kByteMaximum = std::numeric_limits<std::uint8_t>::max();
+constexpr std::int64_t kWordMaximum = std::numeric_limits<std::uint16_t>::max();
+constexpr std::int64_t kDwordMaximum = std::numeric_limits<std::uint32_t>::max();
+// A settings offset is 16 bits wide, as the module reads it.
+constexpr std::uint32_t kSettingsOffsetMaximum = std::numeric_limits<std::uint16_t>::max();
+// The clock's century register holds two BCD digits.
+constexpr std::int64_t kLatestClockYear = 9999;
+
+int HexDigit(char digit) {
+  if (digit >= '0' && digit <= '9') {
+    return digit - '0';
+  }
+  if (digit >= 'a' && digit <= 'f') {
+    return digit - 'a' + 10;
+  }
+  if (digit >= 'A' && digit <= 'F') {
+    return digit - 'A' + 10;
+  }
+  return -1;
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+void ReadClock(const TomlFields& document, ClockScenario& clock, const std::string& file) {
+  const toml::table* table = document.Table("clock");
+  if (table == nullptr) {
+    return;
+  }
+  const TomlFields fields(*table, "clock", file);
+  fields.AllowOnly({"time", "format", "valid", "registers", "update_in_progress_reads", "update_stuck"});
+  if (const auto time = fields.LocalDateTime("time")) {
+    if (time->date.year > kLatestClockYear) {
+      fields.FailAtValue("time", "the year is past what the clock holds (9999)");
+    }
+    clock.time = {time->date.year, time->date.month, time->date.day, time->time.hour, time->time.minute,
+                  time->time.second};
+  }
+  if (const auto format = fields.Choice<ClockFormat>("format", {{"bcd-24h", ClockFormat::kBcd24Hour},
+                                                                {"bcd-12h", ClockFormat::kBcd12Hour},
+                                                                {"binary-24h", ClockFormat::kBinary24Hour},
+                                                                {"binary-12h", ClockFormat::kBinary12Hour}})) {
+    clock.format = *format;
+  }
+  clock.valid = fields.Boolean("valid").value_or(clock.valid);
+  for (const auto& [number, value] : fields.NumberedTable("registers", RTC_INDEX_REGISTER_MASK, kByteMaximum)) {
+    clock.registers[static_cast<std::uint8_t>(number)] = static_cast<std::uint8_t>(value);
+  }
+  clock.updateInProgressReads = static_cast<std::uint32_t>(
+      fields.Integer("update_in_progress_reads", 0, kMaximumUpdateInProgressReads).value_or(clock.updateInProgressReads));
+  clock.updateStuck = fields.Boolean("update_stuck").value_or(clock.updateStuck);
+}
+
+void ReadAcpiTimer(const TomlFields& document, AcpiTimerScenario& timer, const std::string& file) {
+  const toml::table* table = document.Table("acpi_timer");
+  if (table == nullptr) {
+    return;
+  }
+  const TomlFields fields(*table, "acpi_timer", file);
+  fields.AllowOnly({"running", "start"});
+  timer.running = fields.Boolean("running").value_or(timer.running);
+  timer.start = static_cast<std::uint32_t>(fields.Integer("start", 0, kAcpiTimerMask).value_or(timer.start));
+}
+
+void ReadController(const TomlFields& document, ControllerScenario& controller, const std::string& file) {
+  const toml::table* table = document.Table("controller");
+  if (table == nullptr) {
+    return;
+  }
+  const TomlFields fields(*table, "controller", file);
+  fields.AllowOnly({"window", "settings", "settings32"});
+  if (const auto window = fields.Choice<ControllerWindow>("window", {{"usable", ControllerWindow::kUsable},
+                                                                     {"absent", ControllerWindow::kAbsent},
+                                                                     {"no-device", ControllerWindow::kNoDevice},
+                                                                     {"probe-fails", ControllerWindow::kProbeFails}})) {
+    controller.window = *window;
+  }
+  for (const auto& [offset, value] : fields.NumberedTable("settings", kSettingsOffsetMaximum, kByteMaximum)) {
+    controller.settings[static_cast<std::uint16_t>(offset)] = static_cast<std::uint8_t>(value);
+  }
+  for (const auto& [offset, value] : fields.NumberedTable("settings32", kSettingsOffsetMaximum, kDwordMaximum)) {
+    controller.settings32[static_cast<std::uint16_t>(offset)] = static_cast<std::uint32_t>(value);
+  }
+}
+
+void ReadCmos(const TomlFields& document, CmosScenario& cmos, const std::string& file) {
+  const toml::table* table = document.Table("cmos");
+  if (table == nullptr) {
+    return;
+  }
+  const TomlFields fields(*table, "cmos", file);
+  fields.AllowOnly({"assert_action"});
+  cmos.assertAction = static_cast<std::uint8_t>(fields.Integer("assert_action", 0, kByteMaximum).value_or(cmos.assertAction));
+}
+
+void ReadFirmware(const TomlFields& document, FirmwareScenario& firmware, const std::string& file) {
+  const toml::table* table = document.Table("firmware");
+  if (table == nullptr) {
+    return;
+  }
+  const TomlFields fields(*table, "firmware", file);
+  fields.AllowOnly({"status_code_handler", "event_log"});
+  firmware.statusCodeHandler = fields
+                                   .Choice<HandlerPresence>("status_code_handler",
+                                                            {{"present", HandlerPresence::kPresent},
+                                                             {"absent", HandlerPresence::kAbsent},
+                                                             {"refuses", HandlerPresence::kRefuses}})
+                                   .value_or(firmware.statusCodeHandler);
+  firmware.eventLog =
+      fields.Choice<EventLogPresence>("event_log", {{"present", EventLogPresence::kPresent}, {"absent", EventLogPresence::kAbsent}})
+          .value_or(firmware.eventLog);
+}
+
+ReportScenario ReadReport(const toml::table& table, std::size_t index, const std::string& file) {
+  const TomlFields fields(table, "report[" + std::to_string(index) + "]", file);
+  fields.AllowOnly({"value", "type", "data_type", "size", "payload", "text", "address", "repeat"});
+  ReportScenario report;
+  report.line = table.source().begin.line;
+  report.value = static_cast<std::uint32_t>(fields.Integer("value", 0, kDwordMaximum).value_or(report.value));
+  report.type = static_cast<std::uint32_t>(fields.Integer("type", 0, kDwordMaximum).value_or(report.type));
+  report.dataType = static_cast<std::uint8_t>(fields.Integer("data_type", 0, kByteMaximum).value_or(report.dataType));
+  if (const auto size = fields.Integer("size", 0, kWordMaximum)) {
+    report.size = static_cast<std::uint16_t>(*size);
+  }
+  const std::optional<std::string> payload = fields.String("payload");
+  const std::optional<std::string> text = fields.String("text");
+  if (payload && text) {
+    fields.FailAtKey("text", "a report has a payload or a text, not both");
+  }
+  if (payload) {
+    const auto bytes = ParseHexBytes(*payload);
+    if (!bytes) {
+      fields.FailAtValue("payload", "expected hex bytes such as \"05 41 42 00\"");
+    }
+    report.payload = *bytes;
+  }
+  if (text) {
+    if (text->find('\0') != std::string::npos) {
+      fields.FailAtValue("text", "a text holds no zero byte; its terminating zero is added");
+    }
+    report.payload.assign(text->begin(), text->end());
+    report.payload.push_back(0);
+  }
+  if (report.payload.size() > kMaximumPayloadBytes) {
+    fields.FailAtValue(payload ? "payload" : "text",
+                       std::to_string(report.payload.size()) + " bytes is more than a report carries (" +
+                           std::to_string(kMaximumPayloadBytes) + ")");
+  }
+  if (const auto address = fields.Integer("address", 0, std::numeric_limits<std::int64_t>::max())) {
+    report.address = static_cast<std::uint64_t>(*address);
+  }
+  report.repeat = static_cast<std::uint32_t>(fields.Integer("repeat", 1, kMaximumRepeat).value_or(report.repeat));
+  return report;
+}
+
+}  // namespace
+
+std::optional<std::vector<std::uint8_t>> ParseHexBytes(std::string_view text) {
+  std::vector<std::uint8_t> bytes;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    if (IsBlank(text[at])) {
+      at++;
+      continue;
+    }
+    if (at + 1 >= text.size() || HexDigit(text[at]) < 0 || HexDigit(text[at + 1]) < 0) {
+      return std::nullopt;
+    }
+    bytes.push_back(static_cast<std::uint8_t>(HexDigit(text[at]) << 4 | HexDigit(text[at + 1])));
+    at += 2;
+  }
+  return bytes;
+}
+
+Scenario ParseScenario(std::string_view text, const std::string& source) {
+  toml::table document;
+  try {
+    document = toml::parse(text, source);
+  } catch (const toml::parse_error& error) {
+    throw ScenarioError(source, error.source().begin.line, error.source().begin.column, "",
+                        "not valid TOML: " + std::string(error.description()));
+  }
+
+  Scenario scenario;
+  scenario.source = source;
+  const TomlFields fields(document, "", source);
+  fields.AllowOnly({"clock", "controller", "cmos", "acpi_timer", "firmware", "report"});
+  ReadClock(fields, scenario.clock, source);
+  ReadController(fields, scenario.controller, source);
+  ReadCmos(fields, scenario.cmos, source);
+  ReadAcpiTimer(fields, scenario.acpiTimer, source);
+  ReadFirmware(fields, scenario.firmware, source);
+  if (const toml::array* reports = fields.TableArray("report")) {
+    if (reports->size() > kMaximumReports) {
+      fields.FailAtValue("report", std::to_string(reports->size()) + " reports is more than a scenario holds (" +
+                                       std::to_string(kMaximumReports) + ")");
+    }
+    std::uint32_t replayed = 0;
+    for (std::size_t index = 0; index < reports->size(); index++) {
+      scenario.reports.push_back(ReadReport(*reports->get(index)->as_table(), index + 1, source));
+      replayed += scenario.reports.back().repeat;
+      if (replayed > kMaximumReplayedReports) {
+        const TomlFields report(*reports->get(index)->as_table(), "report[" + std::to_string(index + 1) + "]", source);
+        report.FailAtKey("repeat", "the scenario would replay more than " + std::to_string(kMaximumReplayedReports) +
+                                       " reports in all");
+      }
+    }
+  }
+  return scenario;
+}
+
+Scenario LoadScenario(const std::filesystem::path& path) {
+  const std::string source = path.string();
+  std::error_code error;
+  if (std::filesystem::is_directory(path, error)) {
+    throw ScenarioError(source, 0, 0, "", "is a folder, not a scenario file");
+  }
+  std::ifstream file(path, std::ios::binary);
+  if (!file) {
+    throw ScenarioError(source, 0, 0, "", std::string("cannot be read: ") + std::strerror(errno));
+  }
+  std::ostringstream text;
+  text << file.rdbuf();
+  if (file.bad()) {
+    throw ScenarioError(source, 0, 0, "", "cannot be read");
+  }
+  return ParseScenario(text.str(), source);
+}
+
+}  // namespace vorel::sim

@@ -1,0 +1,142 @@
+// What a run of a scenario produced, in the terms the output shows: the start-up,
+// then each report replayed with what the event log received and what the module
+// printed and asserted, the clock at the end, and the fault that stopped the run,
+// if one did. Both runners (emulated and native) fill it, and the text and JSON
+// writers read only this.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vorel::sim {
+
+struct Message {
+  std::uint32_t level = 0;
+  std::string format;
+  // The format with its arguments filled in, as the platform's listener reads it.
+  std::string text;
+
+  bool operator==(const Message&) const = default;
+};
+
+struct Assertion {
+  std::string file;
+  std::uint32_t line = 0;
+  std::string expression;
+
+  bool operator==(const Assertion&) const = default;
+};
+
+// The messages and assertions that reached the platform's listener, in order.
+struct Diagnostics {
+  std::vector<Message> messages;
+  std::vector<Assertion> assertions;
+
+  bool operator==(const Diagnostics&) const = default;
+};
+
+// One call of the event log's Log member: the size it was given and exactly the
+// bytes it received.
+struct LoggedRecord {
+  std::uint32_t kind = 0;
+  std::vector<std::uint8_t> bytes;
+
+  bool operator==(const LoggedRecord&) const = default;
+};
+
+// Clock registers 0x00..0x0D and the century register 0x32, as they stand.
+struct ClockRegisters {
+  static constexpr std::size_t kTimeAndControlCount = 0x0E;
+  std::array<std::uint8_t, kTimeAndControlCount> timeAndControl{};
+  std::uint8_t century = 0;
+
+  bool operator==(const ClockRegisters&) const = default;
+};
+
+struct StartResult {
+  // What PeimEntryPoint returned; empty when the start-up did not return.
+  std::optional<std::uint32_t> status;
+  // Whether the handler accepted the worker.
+  bool registered = false;
+  ClockRegisters clockBefore;
+  ClockRegisters clockAfter;
+  Diagnostics diagnostics;
+};
+
+struct ReportResult {
+  // Which [[report]] of the scenario (from 1) and which of its repetitions (from 1).
+  std::uint32_t report = 0;
+  std::uint32_t repetition = 0;
+  std::uint32_t repetitions = 0;
+  std::uint32_t value = 0;
+  std::uint32_t type = 0;
+  std::uint8_t dataType = 0;
+  std::uint16_t size = 0;
+  std::uint64_t address = 0;
+  // What the worker returned; empty when it did not return (a fault) or was
+  // never called (no worker registered).
+  std::optional<std::uint32_t> result;
+  std::vector<LoggedRecord> records;
+  Diagnostics diagnostics;
+};
+
+// Why a run stopped before its end, and where.
+struct Fault {
+  // "dead-loop", "unmapped-access", "runaway", "undefined-instruction", ...
+  std::string kind;
+  std::string description;
+  std::string image;
+  std::string symbol;
+  std::uint32_t offset = 0;
+  std::uint32_t address = 0;
+  std::string instruction;
+  // Registers at the fault, by name ("eax", "eip", ...).
+  std::vector<std::pair<std::string, std::uint32_t>> registers;
+  // The assertion the module reported last before the fault, when it asserted.
+  std::optional<Assertion> assertion;
+};
+
+// One port or settings-window access, at its virtual time.
+struct IoAccess {
+  std::uint64_t picoseconds = 0;
+  // "port" or "window".
+  std::string space;
+  std::uint32_t address = 0;
+  std::uint8_t width = 0;
+  bool write = false;
+  std::uint32_t value = 0;
+};
+
+struct SimulationResult {
+  // "emulated" or "native".
+  std::string runner;
+  std::string scenario;
+  StartResult start;
+  std::vector<ReportResult> reports;
+  ClockRegisters clockAtEnd;
+  std::optional<Fault> fault;
+  std::uint64_t breakpoints = 0;
+  // Deepest use of the module's stack in bytes, where the runner measures it.
+  std::optional<std::uint32_t> stackDepth;
+  // Every access in order, when they were asked for.
+  std::optional<std::vector<IoAccess>> io;
+
+  bool Faulted() const { return fault.has_value(); }
+};
+
+// A fault ends the run in the last call made (the start-up, or the last report):
+// the assertion that call reported last, if any, is the one the fault followed.
+inline void AttachLastAssertionToFault(SimulationResult& result) {
+  if (!result.fault) {
+    return;
+  }
+  const Diagnostics& last = result.reports.empty() ? result.start.diagnostics : result.reports.back().diagnostics;
+  if (!last.assertions.empty()) {
+    result.fault->assertion = last.assertions.back();
+  }
+}
+
+}  // namespace vorel::sim
