@@ -1,0 +1,73 @@
+// The module's diagnostics as the platform receives them: the Foundation booted
+// on the full native board, the status-code listener hooked into its relay, and
+// the listener's log read back as records and as text.
+#pragma once
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Platform/Firmware/StatusCodeListener.h"
+#include "Platform/Firmware/StatusCodeRelay.h"
+#include "Platform/Rendering/DiagnosticText.h"
+#include "Tests/Support/FirmwareFixture.h"
+#include "Tests/Support/NativeBoard.h"
+
+namespace vorel::test {
+
+using Bytes = std::vector<std::uint8_t>;
+
+struct LoggedRecord {
+  std::uint32_t kind = 0;
+  Bytes bytes;  // the record as reported, Size bytes
+};
+
+// Addresses in a record are this process's own.
+inline rendering::MemoryReader ProcessMemory() {
+  return [](std::uint32_t address, std::uint8_t* bytes, std::size_t size) {
+    std::memcpy(bytes, reinterpret_cast<const void*>(static_cast<std::uintptr_t>(address)), size);
+    return true;
+  };
+}
+
+inline std::vector<LoggedRecord> LoggedRecords() {
+  std::vector<LoggedRecord> records;
+  for (std::uint32_t index = 0; index < gDiagnosticLog.Count; index++) {
+    const DIAGNOSTIC_LOG_ENTRY& entry = gDiagnosticLog.Entries[index];
+    records.push_back({entry.Kind, Bytes(entry.Record, entry.Record + entry.Size)});
+  }
+  return records;
+}
+
+// Each record as text, messages and assertions alike, in arrival order.
+inline std::vector<std::string> LoggedTexts() {
+  std::vector<std::string> texts;
+  for (const LoggedRecord& record : LoggedRecords()) {
+    texts.push_back(record.kind == DIAGNOSTIC_LOG_KIND_ASSERTION ? rendering::RenderAssertion(record.bytes)
+                                                                 : rendering::RenderDebugMessage(record.bytes, ProcessMemory()));
+  }
+  return texts;
+}
+
+// Leaves a recognisable pattern in the stack below the caller, where the next
+// call's frames will lie, so that bytes a record leaves unwritten would show.
+__attribute__((noinline)) inline void PaintStack() {
+  volatile std::uint8_t area[8192];
+  for (auto& byte : area) {
+    byte = 0xCC;
+  }
+}
+
+// Settings byte 0x275 selects the print level; 10 lets every module message through.
+class ListenerTest : public BoardTest {
+ protected:
+  ListenerTest() {
+    machine.board.managementController.SetSetting(0x275, 10);
+    StatusCodeRelaySetListener(StatusCodeListenerReceive);
+    DiagnosticLogReset();
+  }
+
+  NativeFirmware firmware;
+};
+
+}  // namespace vorel::test
