@@ -69,15 +69,13 @@ EFI_STATUS EFIAPI VorelStatusCodeWorkerConsumer (
   (VOID)Type;
   (VOID)Instance;
   (VOID)CallerId;
-  (VOID)Data;
 
   CONST EVENT_DEFINITION *Definition = FindEventDefinition (EventDefinitionTable, Value);
   if (Definition == nullptr) {
     return EFI_SUCCESS;
   }
 
-  // A hit is counted; its record is built and handed off from here.
-  return EFI_SUCCESS;
+  return LogEventRecord (Definition, Value, Data);
 }
 
 }

@@ -49,6 +49,10 @@ extern EVENT_DEFINITION EventDefinitionTable[EVENT_DEFINITION_TABLE_SLOTS];
 // its counter already raised by one; null when no row before the end lists it.
 EVENT_DEFINITION * EFIAPI FindEventDefinition (IN OUT EVENT_DEFINITION *Table, IN EFI_STATUS_CODE_VALUE Value);
 
+// Builds the event record of a matched row for Value and the report's data block,
+// and hands it to the platform's event log; returns the worker's result.
+EFI_STATUS EFIAPI LogEventRecord (IN CONST EVENT_DEFINITION *Definition, IN EFI_STATUS_CODE_VALUE Value, IN CONST VOID *Data OPTIONAL);
+
 EFI_STATUS EFIAPI PeimEntryPoint (IN EFI_PEI_FILE_HANDLE FileHandle, IN CONST EFI_PEI_SERVICES **PeiServices);
 
 EFI_STATUS EFIAPI VorelEventWorkerPeiDriverEntryPoint (IN EFI_PEI_FILE_HANDLE FileHandle, IN CONST EFI_PEI_SERVICES **PeiServices);
