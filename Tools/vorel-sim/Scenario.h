@@ -27,11 +27,15 @@ struct ClockScenario {
   // or set for good.
   std::uint32_t updateInProgressReads = 0;
   bool updateStuck = false;
+
+  bool operator==(const ClockScenario&) const = default;
 };
 
 struct AcpiTimerScenario {
   bool running = true;
   std::uint32_t start = 0;
+
+  bool operator==(const AcpiTimerScenario&) const = default;
 };
 
 // How the management controller's settings window presents itself.
@@ -52,11 +56,15 @@ struct ControllerScenario {
   std::map<std::uint16_t, std::uint8_t> settings{{kPrintLevelSetting, kDefaultPrintLevelSelection}};
   // 32-bit settings by offset, stored little-endian after the bytes above.
   std::map<std::uint16_t, std::uint32_t> settings32;
+
+  bool operator==(const ControllerScenario&) const = default;
 };
 
 struct CmosScenario {
   // CMOS extended-bank register 0x80: 0 carry on, 2 breakpoint, anything else a dead loop.
   std::uint8_t assertAction = 0;
+
+  bool operator==(const CmosScenario&) const = default;
 };
 
 enum class HandlerPresence { kPresent, kAbsent, kRefuses };
@@ -65,6 +73,8 @@ enum class EventLogPresence { kPresent, kAbsent };
 struct FirmwareScenario {
   HandlerPresence statusCodeHandler = HandlerPresence::kPresent;
   EventLogPresence eventLog = EventLogPresence::kPresent;
+
+  bool operator==(const FirmwareScenario&) const = default;
 };
 
 // The report every [[report]] starts from: the typical event, an error code with
@@ -89,6 +99,8 @@ struct ReportScenario {
   std::uint32_t line = 0;
 
   std::uint16_t EffectiveSize() const { return size.value_or(static_cast<std::uint16_t>(payload.size())); }
+
+  bool operator==(const ReportScenario&) const = default;
 };
 
 struct Scenario {
@@ -100,6 +112,8 @@ struct Scenario {
   AcpiTimerScenario acpiTimer;
   FirmwareScenario firmware;
   std::vector<ReportScenario> reports;
+
+  bool operator==(const Scenario&) const = default;
 };
 
 // Limits a scenario file is held to.
