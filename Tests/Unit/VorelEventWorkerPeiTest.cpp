@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "Hardware/RealTimeClock.h"
 #include "Library/DiagnosticRecordsLib.h"
 #include "Tests/Support/FirmwareFixture.h"
 #include "Tests/Support/NativeBoard.h"
@@ -102,6 +103,24 @@ TEST_F(VorelEventWorkerPeiTest, TheEntrysOutcomesFollowTheHandlerItFinds) {
     EXPECT_EQ(firmware.Callbacks().size(), c.callbacks);
     EXPECT_EQ(DiagnosticLines(), c.diagnostics);
   }
+}
+
+TEST_F(VorelEventWorkerPeiTest, AFailingStartUpRoutineIsAssertedAndRegistrationStillTakesPlace) {
+  machine.board.realTimeClock.SetUpdateInProgressStuck(true);
+
+  EXPECT_EQ(PeimEntryPoint(nullptr, firmware.ServicesPointer()), EFI_SUCCESS);
+  EXPECT_EQ(firmware.Callbacks(), std::vector<STATUS_CODE_CALLBACK>{VorelStatusCodeWorkerConsumer});
+  EXPECT_EQ(DiagnosticLines(), (std::vector<std::string>{"80000000 \nASSERT_EFI_ERROR (Status = %r)\n 80000007",
+                                                         "assert !EFI_ERROR (Status)", kEntryMessage}));
+}
+
+TEST_F(VorelEventWorkerPeiTest, WithoutAHandlerTheClockIsStillNormalised) {
+  firmware.Configuration().HandlerPpiAbsent = 1;
+  ASSERT_EQ(firmware.Reboot(), EFI_SUCCESS);
+  machine.board.realTimeClock.SetRegister(RTC_REGISTER_B, 0x00);  // BCD, 12-hour
+
+  EXPECT_EQ(PeimEntryPoint(nullptr, firmware.ServicesPointer()), EFI_NOT_AVAILABLE_YET);
+  EXPECT_NE(machine.board.realTimeClock.Register(RTC_REGISTER_B) & RTC_B_24_HOUR, 0);
 }
 
 // A services table that no one should use: every member the module could call
