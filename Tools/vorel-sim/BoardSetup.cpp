@@ -34,6 +34,7 @@ machine::BoardConfiguration BoardConfigurationFor(const Scenario& scenario) {
       clock.format == ClockFormat::kBcd12Hour || clock.format == ClockFormat::kBinary12Hour;
   configuration.realTimeClock.timeValid = clock.valid;
   configuration.assertAction = scenario.cmos.assertAction;
+  configuration.tscHertz = scenario.processor.tscHertz;
   configuration.pmTimerStart = scenario.acpiTimer.start;
   configuration.pmTimerDead = !scenario.acpiTimer.running;
   configuration.managementController.window = WindowFor(scenario.controller.window);

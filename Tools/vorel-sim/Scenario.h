@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Platform/Machine/RealTimeClock.h"
+#include "Platform/Machine/TimeStampCounter.h"
 
 namespace vorel::sim {
 
@@ -29,6 +30,12 @@ struct ClockScenario {
   bool updateStuck = false;
 
   bool operator==(const ClockScenario&) const = default;
+};
+
+struct ProcessorScenario {
+  std::uint64_t tscHertz = machine::TimeStampCounter::kDefaultHertz;
+
+  bool operator==(const ProcessorScenario&) const = default;
 };
 
 struct AcpiTimerScenario {
@@ -110,6 +117,7 @@ struct Scenario {
   ControllerScenario controller;
   CmosScenario cmos;
   AcpiTimerScenario acpiTimer;
+  ProcessorScenario processor;
   FirmwareScenario firmware;
   std::vector<ReportScenario> reports;
 
@@ -122,6 +130,7 @@ inline constexpr std::size_t kMaximumPayloadBytes = 1024;
 inline constexpr std::uint32_t kMaximumUpdateInProgressReads = 1000000;
 // The power-management timer counts 24 bits.
 inline constexpr std::uint32_t kAcpiTimerMask = 0x00FFFFFF;
+inline constexpr std::uint64_t kMaximumTscHertz = 100000000000ull;  // 100 GHz
 inline constexpr std::uint32_t kMaximumRepeat = 1000;
 inline constexpr std::size_t kMaximumReports = 1000;
 // Reports replayed in all, repetitions counted.

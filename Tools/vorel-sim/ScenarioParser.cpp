@@ -106,6 +106,17 @@ void ReadCmos(const TomlFields& document, CmosScenario& cmos, const std::string&
   cmos.assertAction = static_cast<std::uint8_t>(fields.Integer("assert_action", 0, kByteMaximum).value_or(cmos.assertAction));
 }
 
+void ReadProcessor(const TomlFields& document, ProcessorScenario& processor, const std::string& file) {
+  const toml::table* table = document.Table("processor");
+  if (table == nullptr) {
+    return;
+  }
+  const TomlFields fields(*table, "processor", file);
+  fields.AllowOnly({"tsc_hertz"});
+  processor.tscHertz = static_cast<std::uint64_t>(
+      fields.Integer("tsc_hertz", 1, static_cast<std::int64_t>(kMaximumTscHertz)).value_or(processor.tscHertz));
+}
+
 void ReadFirmware(const TomlFields& document, FirmwareScenario& firmware, const std::string& file) {
   const toml::table* table = document.Table("firmware");
   if (table == nullptr) {
@@ -197,11 +208,12 @@ Scenario ParseScenario(std::string_view text, const std::string& source) {
   Scenario scenario;
   scenario.source = source;
   const TomlFields fields(document, "", source);
-  fields.AllowOnly({"clock", "controller", "cmos", "acpi_timer", "firmware", "report"});
+  fields.AllowOnly({"clock", "controller", "cmos", "acpi_timer", "processor", "firmware", "report"});
   ReadClock(fields, scenario.clock, source);
   ReadController(fields, scenario.controller, source);
   ReadCmos(fields, scenario.cmos, source);
   ReadAcpiTimer(fields, scenario.acpiTimer, source);
+  ReadProcessor(fields, scenario.processor, source);
   ReadFirmware(fields, scenario.firmware, source);
   if (const toml::array* reports = fields.TableArray("report")) {
     if (reports->size() > kMaximumReports) {
