@@ -15,7 +15,7 @@
 #include "Pi/Hob.h"
 #include "Pi/PeiServices.h"
 
-// Room for the hand-off HOB, the largest HOB (0xFFF8 bytes) and the end marker, twice over.
+// Room for the hand-off HOB, the largest HOB (0xFFF8 bytes), the end marker and more.
 #define PEI_FOUNDATION_HOB_BUFFER_SIZE  0x20000
 #define PEI_FOUNDATION_FREE_HOB_FILL    0xAF
 
