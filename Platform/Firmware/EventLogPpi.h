@@ -1,49 +1,17 @@
 /** @file
-  The platform's management event log and the event-log PPI in front of it.
-
-  The log is a fixed array in static storage: each accepted record is kept whole,
-  with its kind and size, in the order it arrived. A host reads the log straight
-  from gEventLog (natively, or from the image's memory by the symbol's address);
-  the layout below is fixed for that reason.
+  The platform's event-log PPI: its Log member keeps each event record in the
+  management event log (EventLogStorage.h).
 **/
 #ifndef VOREL_PLATFORM_EVENT_LOG_PPI_H_
 #define VOREL_PLATFORM_EVENT_LOG_PPI_H_
 
 #include "Base.h"
 #include "Pi/PeiServices.h"
+#include "Platform/Firmware/EventLogStorage.h"
 #include "Ppi/EventLog.h"
 #include "VorelEventRecords.h"
 
-// Entries the storage holds; a smaller capacity can be chosen at reset.
-#define EVENT_LOG_MAXIMUM_ENTRIES  64
-// The largest record kept: a tag, a header and a full payload.
-#define EVENT_LOG_MAXIMUM_RECORD   sizeof (EVENT_RECORD)
-
-typedef struct {
-  UINT32  RecordKind;
-  UINT16  Size;
-  UINT8   Record[EVENT_LOG_MAXIMUM_RECORD];
-} EVENT_LOG_ENTRY;
-
-typedef struct {
-  // Entries accepted before the log is full (at most EVENT_LOG_MAXIMUM_ENTRIES).
-  UINT32           Capacity;
-  // Entries held, in Entries[0 .. Count - 1].
-  UINT32           Count;
-  // Every call of Log, refused ones included.
-  UINT32           Calls;
-  // Calls refused: a full log, an unknown kind or a record that cannot be kept.
-  UINT32           Refused;
-  EVENT_LOG_ENTRY  Entries[EVENT_LOG_MAXIMUM_ENTRIES];
-} EVENT_LOG_STORAGE;
-
-static_assert (sizeof (EVENT_LOG_ENTRY) == 264, "an entry is a kind, a size and 258 record bytes");
-static_assert (offsetof (EVENT_LOG_ENTRY, Size) == 4, "Size at 4");
-static_assert (offsetof (EVENT_LOG_ENTRY, Record) == 6, "Record at 6");
-static_assert (offsetof (EVENT_LOG_STORAGE, Count) == 4, "Count at 4");
-static_assert (offsetof (EVENT_LOG_STORAGE, Calls) == 8, "Calls at 8");
-static_assert (offsetof (EVENT_LOG_STORAGE, Refused) == 12, "Refused at 12");
-static_assert (offsetof (EVENT_LOG_STORAGE, Entries) == 16, "Entries at 16");
+static_assert (EVENT_LOG_MAXIMUM_RECORD == sizeof (EVENT_RECORD), "an entry holds the largest event record");
 
 extern "C" {
 

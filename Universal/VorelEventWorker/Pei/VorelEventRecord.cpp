@@ -124,7 +124,7 @@ VOID AppendTableText (IN OUT EVENT_RECORD *Record, IN CONST CHAR8 *Text)
   }
 
   Record->Header.Length = (UINT16)(Record->Header.Length + Length + TABLE_TEXT_COUNTED_ZEROS);
-  CopyMem (Record->Payload, Text, Length + 1);
+  CopyMem (Record->Payload, Text, AsciiStrSize (Text));
 }
 
 // A sized or text report without a payload address is refused whole: a record
