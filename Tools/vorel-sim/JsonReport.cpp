@@ -24,12 +24,13 @@ std::string RegisterKey(unsigned number) {
   return key;
 }
 
+// Each register as two hex digits, as the clock holds it (BCD reads as written).
 Json Clock(const ClockRegisters& clock) {
   Json registers = Json::object();
   for (unsigned number = 0; number < clock.timeAndControl.size(); number++) {
-    registers[RegisterKey(number)] = clock.timeAndControl[number];
+    registers[RegisterKey(number)] = LowercaseHex({clock.timeAndControl[number]});
   }
-  registers[RegisterKey(RTC_CENTURY)] = clock.century;
+  registers[RegisterKey(RTC_CENTURY)] = LowercaseHex({clock.century});
   return registers;
 }
 
