@@ -1,5 +1,9 @@
 #include "Platform/Machine/ManagementController.h"
 
+#include <cstring>
+#include <new>
+#include <stdexcept>
+
 #include "Hardware/ManagementController.h"
 
 namespace vorel::machine {
@@ -10,22 +14,43 @@ constexpr unsigned kBitsPerByte = 8;
 constexpr std::uint8_t kByteMask = 0xFF;
 constexpr std::uint8_t kUnansweredRegister = 0xFF;
 constexpr unsigned kProbeSize = 4;
+constexpr std::size_t kStoragePageSize = 4096;
+
+static_assert(ManagementController::kSettingsSize % kStoragePageSize == 0, "the storage is whole pages");
+
+std::uint8_t* AllocateStorage() {
+  auto* storage = static_cast<std::uint8_t*>(std::aligned_alloc(kStoragePageSize, ManagementController::kSettingsSize));
+  if (storage == nullptr) {
+    throw std::bad_alloc();
+  }
+  std::memset(storage, 0, ManagementController::kSettingsSize);
+  return storage;
+}
 
 using Window = ManagementControllerConfiguration::Window;
 
 }  // namespace
 
 ManagementController::ManagementController(PortBus& bus, const ManagementControllerConfiguration& configuration)
-    : settings_(kSettingsSize, 0), window_(configuration.window) {
+    : settings_(AllocateStorage()), window_(configuration.window) {
   for (const auto& [offset, value] : configuration.settings) {
     SetSetting(offset, value);
   }
   // A 32-bit process reaches the storage itself through the reported address.
   if constexpr (sizeof(void*) == sizeof(std::uint32_t)) {
-    windowBase_ = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(settings_.data()));
+    windowBase_ = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(settings_.get()));
   }
   bus.Claim(SUPER_IO_INDEX_PORT, SUPER_IO_DATA_PORT, *this);
 }
+
+std::uint32_t ManagementController::Checked(std::uint32_t offset) {
+  if (offset >= kSettingsSize) {
+    throw std::out_of_range("settings offset beyond the region");
+  }
+  return offset;
+}
+
+std::uint8_t* ManagementController::ProbeBytes() { return settings_.get() + MC_WINDOW_PROBE_OFFSET; }
 
 void ManagementController::SetSetting32(std::uint32_t offset, std::uint32_t value) {
   for (unsigned byte = 0; byte < sizeof value; byte++) {

@@ -8,9 +8,15 @@
 // register reports its host address, so the module's plain loads and stores
 // reach it. A 64-bit emulator maps the window at a guest address of its choice
 // (SetWindowBase) and routes the guest's accesses to ReadWindow/WriteWindow.
+//
+// A failing probe: ReadWindow/WriteWindow drop stores to the probe location in
+// that mode; natively, where the module's stores reach the storage directly, a
+// hostcpu::StoreDroppingWindow over ProbeBytes() drops them.
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -39,8 +45,8 @@ class ManagementController : public PciFunction, public PortDevice {
   // Claims the index and data ports on `bus`.
   ManagementController(PortBus& bus, const ManagementControllerConfiguration& configuration = {});
 
-  std::uint8_t Setting(std::uint32_t offset) const { return settings_.at(offset); }
-  void SetSetting(std::uint32_t offset, std::uint8_t value) { settings_.at(offset) = value; }
+  std::uint8_t Setting(std::uint32_t offset) const { return settings_[Checked(offset)]; }
+  void SetSetting(std::uint32_t offset, std::uint8_t value) { settings_[Checked(offset)] = value; }
   // Four settings bytes, the first the least significant.
   void SetSetting32(std::uint32_t offset, std::uint32_t value);
   std::uint32_t Setting32(std::uint32_t offset) const;
@@ -52,6 +58,8 @@ class ManagementController : public PciFunction, public PortDevice {
   void SetWindowBase(std::uint32_t base) { windowBase_ = base; }
   std::uint32_t WindowBase() const { return windowBase_; }
   void SetWindowMode(ManagementControllerConfiguration::Window window) { window_ = window; }
+  // The four settings bytes at the probe location, in the storage itself.
+  std::uint8_t* ProbeBytes();
 
   // The window as memory: `size` (1, 2 or 4) bytes at `offset`, little-endian.
   // Offsets beyond the region read all ones and ignore stores; in the
@@ -71,12 +79,18 @@ class ManagementController : public PciFunction, public PortDevice {
   void WritePort(std::uint16_t port, AccessWidth width, std::uint32_t value) override;
 
  private:
+  struct FreeStorage {
+    void operator()(std::uint8_t* storage) const { std::free(storage); }
+  };
+
+  static std::uint32_t Checked(std::uint32_t offset);
   bool SettingsDeviceSelected() const;
   std::uint8_t ReadRegister(std::uint8_t number) const;
   void WriteRegister(std::uint8_t number, std::uint8_t value);
   std::uint8_t PageByte(std::uint8_t dataRegister) const;
 
-  std::vector<std::uint8_t> settings_;
+  // Page-aligned and a whole number of pages, so its pages are the controller's alone.
+  std::unique_ptr<std::uint8_t[], FreeStorage> settings_;
   ManagementControllerConfiguration::Window window_;
   std::uint32_t windowBase_ = 0;
   std::uint8_t index_ = 0;

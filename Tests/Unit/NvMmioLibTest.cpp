@@ -2,6 +2,7 @@
 
 #include "Hardware/ManagementController.h"
 #include "Library/NvMmioLib.h"
+#include "Platform/HostCpu/StoreDroppingWindow.h"
 #include "Tests/Support/NativeBoard.h"
 
 namespace vorel::test {
@@ -202,6 +203,26 @@ TEST_F(NvMmioLibTest, TheWindowIsUsableOnlyWhenItReadsTheProbeBack) {
   EXPECT_EQ(controller().Setting32(0x2D), 0xDEADBEEFu);
   controller().SetWindowMode(Window::kNotProgrammed);
   EXPECT_FALSE(NvWindowUsable());
+}
+
+TEST_F(NvMmioLibTest, AWindowWhoseProbeDoesNotReadBackSendsTheReadThroughThePorts) {
+  controller().SetWindowMode(Window::kProbeFails);
+  const std::uint32_t base = controller().WindowBase();
+  const std::uint32_t probeBefore = controller().Setting32(0x2D);
+  hostcpu::StoreDroppingWindow dropping(controller().ProbeBytes(), 4);
+
+  const UINT8 value = NvRead8(0x275);
+
+  EXPECT_EQ(value, controller().Setting(0x275));
+  EXPECT_EQ(dropping.Stores(), 1u);
+  EXPECT_EQ(controller().Setting32(0x2D), probeBefore);
+  // The window register is read once, for the probe; then the ports.
+  Operations expected = WindowRegisterRead(base);
+  Append(expected, PortPrelude(0x13));
+  Append(expected, DataRead(0x95, 0x275));
+  Append(expected, PortEpilogue());
+  EXPECT_EQ(machine.bus.Operations(), expected);
+  ExpectPortStateRestored();
 }
 
 }  // namespace
