@@ -12,9 +12,9 @@
 #include "Library/DiagnosticRecordsLib.h"
 #include "Platform/Firmware/EventLogPpi.h"
 #include "Platform/Firmware/EventReporter.h"
-#include "Platform/Firmware/StatusCodeHandlerPpi.h"
 #include "Tests/Support/FirmwareFixture.h"
 #include "Tests/Support/NativeBoard.h"
+#include "Tests/Support/WorkerResults.h"
 #include "Universal/VorelEventWorker/Pei/VorelEventWorkerPei.h"
 #include "VorelEventRecords.h"
 
@@ -94,17 +94,6 @@ Bytes Concat(Bytes first, const Bytes& second) {
   return first;
 }
 
-// The worker as the handler calls it, with every result it returns kept.
-STATUS_CODE_CALLBACK registeredWorker = nullptr;
-std::vector<EFI_STATUS> workerResults;
-
-EFI_STATUS EFIAPI KeepWorkerResult(EFI_STATUS_CODE_TYPE type, EFI_STATUS_CODE_VALUE value, const void* data,
-                                   std::uint32_t instance, const EFI_GUID* callerId) {
-  const EFI_STATUS result = registeredWorker(type, value, data, instance, callerId);
-  workerResults.push_back(result);
-  return result;
-}
-
 // One report as the reporter makes it.
 struct Report {
   std::uint32_t value;
@@ -151,8 +140,7 @@ class VorelEventRecordTest : public ::testing::Test {
     }
     ASSERT_EQ(PeimEntryPoint(nullptr, firmware.ServicesPointer()), EFI_SUCCESS);
     ASSERT_EQ(firmware.Callbacks(), std::vector<STATUS_CODE_CALLBACK>{VorelStatusCodeWorkerConsumer});
-    registeredWorker = gStatusCodeHandler.Callbacks[0];
-    gStatusCodeHandler.Callbacks[0] = KeepWorkerResult;
+    KeepWorkerResults();
     RecordedDiagnostics::Clear();
   }
 
@@ -167,10 +155,10 @@ class VorelEventRecordTest : public ::testing::Test {
     request.DataType = report.dataType;
     request.Placement = report.placement;
     request.DataAddress = report.dataAddress;
-    workerResults.clear();
+    ClearWorkerResults();
     EXPECT_EQ(EventReporterReport(firmware.ServicesPointer(), &request), EFI_SUCCESS);
-    EXPECT_EQ(workerResults.size(), 1u) << "the worker runs once per report";
-    return workerResults.empty() ? EFI_SUCCESS : workerResults.back();
+    EXPECT_EQ(WorkerResults().size(), 1u) << "the worker runs once per report";
+    return WorkerResults().empty() ? EFI_SUCCESS : WorkerResults().back();
   }
 
   // The records the log holds, each as many bytes as Log was given.
