@@ -8,8 +8,8 @@
 
 namespace {
 
-#define ASSERT_ACTION_RETURN      0
-#define ASSERT_ACTION_BREAKPOINT  2
+constexpr UINT8 ASSERT_ACTION_RETURN = 0;
+constexpr UINT8 ASSERT_ACTION_BREAKPOINT = 2;
 
 VOID DeadLoop (VOID)
 {

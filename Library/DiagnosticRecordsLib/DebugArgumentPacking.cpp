@@ -11,8 +11,8 @@
 
 namespace {
 
-#define ARGUMENT_WORD_SIZE  sizeof (UINT32)
-#define LONG_ARGUMENT_SIZE  sizeof (UINT64)
+constexpr UINTN ARGUMENT_WORD_SIZE = sizeof (UINT32);
+constexpr UINTN LONG_ARGUMENT_SIZE = sizeof (UINT64);
 
 // Flags, widths and precisions that a directive passes over.
 BOOLEAN IsFlagCharacter (IN CHAR8 Character)

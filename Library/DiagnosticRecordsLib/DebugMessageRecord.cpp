@@ -39,7 +39,7 @@ extern "C" VOID EFIAPI ReportDebugMessage (IN UINT32 ErrorLevel, IN CONST CHAR8 
   }
 
   UINTN  FormatSize = AsciiStrSize (Format);
-  if (FormatSize + DEBUG_MESSAGE_FORMAT_OFFSET + sizeof (UINT32) > sizeof (DEBUG_MESSAGE_BUFFER)) {
+  if (FormatSize + offsetof (DEBUG_MESSAGE_BUFFER, Record) + DEBUG_MESSAGE_FORMAT_OFFSET > sizeof (DEBUG_MESSAGE_BUFFER)) {
     return;
   }
 

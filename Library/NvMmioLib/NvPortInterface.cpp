@@ -10,7 +10,7 @@
 
 namespace {
 
-#define BITS_PER_BYTE  8
+constexpr UINT32 BITS_PER_BYTE = 8;
 
 typedef struct {
   UINT8  Index;

@@ -20,7 +20,7 @@ static_assert (offsetof (STATUS_CODE_ENVELOPE, Data) == sizeof (EFI_STATUS_CODE_
 static_assert (sizeof (STATUS_CODE_ENVELOPE) == 512, "an envelope is at most 512 bytes");
 
 // The envelope is built in 65 64-bit words, so the header is 8-byte aligned.
-#define STATUS_CODE_ENVELOPE_BUFFER_WORDS  65
+constexpr UINTN STATUS_CODE_ENVELOPE_BUFFER_WORDS = 65;
 
 typedef union {
   UINT64                Words[STATUS_CODE_ENVELOPE_BUFFER_WORDS];

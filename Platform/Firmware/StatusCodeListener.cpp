@@ -16,7 +16,7 @@ DIAGNOSTIC_LOG gDiagnosticLog;
 
 namespace {
 
-#define NOT_A_DIAGNOSTIC_RECORD  0
+constexpr UINT32 NOT_A_DIAGNOSTIC_RECORD = 0;
 
 // The log kind of a report, or NOT_A_DIAGNOSTIC_RECORD.
 UINT32 RecordKind (EFI_STATUS_CODE_VALUE Value, CONST EFI_STATUS_CODE_DATA *Data)
