@@ -26,6 +26,9 @@ inline constexpr std::uint32_t kFirmwareImageBase = 0x00100000;
 // Not the module's preferred base, so its base relocations are exercised.
 inline constexpr std::uint32_t kModuleImageBase = 0x00200000;
 
+// The management controller's settings window, far above RAM.
+inline constexpr std::uint32_t kControllerWindowBase = 0xFE000000;
+
 static_assert(kReturnTrapAddress >= kNullGuardSize);
 static_assert(kExchangeBase >= kReturnTrapAddress + kGuestPageSize);
 static_assert(kStackBase >= kExchangeBase + kExchangeSize);

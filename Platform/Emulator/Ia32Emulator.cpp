@@ -253,7 +253,7 @@ std::string Ia32Emulator::InstructionAt(std::uint32_t address) const {
   return disassembler_.Describe(bytes, address);
 }
 
-void Ia32Emulator::RecordFault(FaultKind kind, const std::string& detail, std::uint32_t address) {
+void Ia32Emulator::NoteFault(FaultKind kind, const std::string& detail, std::uint32_t address) {
   if (fault_) {
     return;  // the first fault is the one that matters
   }
@@ -266,7 +266,18 @@ void Ia32Emulator::RecordFault(FaultKind kind, const std::string& detail, std::u
   // Unicorn does not keep EIP exact inside hooks; the hooked instruction is.
   fault.registers.eip = address;
   fault_ = std::move(fault);
-  uc_emu_stop(engine_.get());
+}
+
+void Ia32Emulator::RecordFault(FaultKind kind, const std::string& detail, std::uint32_t address) {
+  const bool first = !fault_;
+  NoteFault(kind, detail, address);
+  if (first) {
+    // uc_emu_stop alone lets the rest of the translation block run, and a write
+    // of EIP cancels a pending stop; sending EIP to the return trap, where every
+    // call ends, stops before anything else executes.
+    engine_.SetRegister(UC_X86_REG_EIP, kReturnTrapAddress);
+    uc_emu_stop(engine_.get());
+  }
 }
 
 void Ia32Emulator::RecordHostError(const std::exception& error) {
@@ -303,6 +314,13 @@ void Ia32Emulator::OnDeadLoopPass() {
 
 void Ia32Emulator::OnInstruction(uc_engine*, std::uint64_t address, std::uint32_t, void* self) {
   auto* emulator = static_cast<Ia32Emulator*>(self);
+  if (emulator->fault_) {
+    // A fault raised inside a port or device callback lets the translation
+    // block go on; the next instruction is where it stops.
+    emulator->engine_.SetRegister(UC_X86_REG_EIP, kReturnTrapAddress);
+    uc_emu_stop(emulator->engine_.get());
+    return;
+  }
   emulator->currentInstruction_ = static_cast<std::uint32_t>(address);
   if (++emulator->counters_.instructions > emulator->budgetEnd_) {
     emulator->RecordFault(FaultKind::kRunaway,
@@ -371,7 +389,7 @@ void Ia32Emulator::OnInterrupt(uc_engine*, std::uint32_t vector, void* self) {
 bool Ia32Emulator::OnInvalidInstruction(uc_engine*, void* self) {
   auto* emulator = static_cast<Ia32Emulator*>(self);
   const std::uint32_t address = emulator->engine_.Register(UC_X86_REG_EIP);
-  emulator->RecordFault(FaultKind::kUndefinedInstruction, "the processor cannot decode the instruction", address);
+  emulator->NoteFault(FaultKind::kUndefinedInstruction, "the processor cannot decode the instruction", address);
   return false;
 }
 
@@ -396,8 +414,8 @@ bool Ia32Emulator::OnBadMemory(uc_engine*, uc_mem_type type, std::uint64_t addre
   if (fetch) {
     detail += "; the last instruction executed was at " + emulator->Locate(emulator->currentInstruction_).Describe();
   }
-  emulator->RecordFault(unmapped ? FaultKind::kUnmappedAccess : FaultKind::kProtectedAccess, detail,
-                        fetch ? target : emulator->currentInstruction_);
+  emulator->NoteFault(unmapped ? FaultKind::kUnmappedAccess : FaultKind::kProtectedAccess, detail,
+                      fetch ? target : emulator->currentInstruction_);
   return false;
 }
 

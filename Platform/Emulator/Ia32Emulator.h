@@ -118,6 +118,9 @@ class Ia32Emulator {
   void OnDeadLoopPass();
   void RecordFault(FaultKind kind, const std::string& detail, std::uint32_t address);
   void RecordHostError(const std::exception& error);
+  // Keep the first fault; NoteFault is for hooks that stop Unicorn by their
+  // result, RecordFault also stops it from any other hook.
+  void NoteFault(FaultKind kind, const std::string& detail, std::uint32_t address);
 
   static void OnInstruction(uc_engine* uc, std::uint64_t address, std::uint32_t size, void* self);
   static void OnAddress(uc_engine* uc, std::uint64_t address, std::uint32_t size, void* hook);
