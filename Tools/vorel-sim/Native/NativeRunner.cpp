@@ -16,6 +16,7 @@
 #include "Platform/HostCpu/HostProcessor.h"
 #include "Tools/vorel-sim/BoardSetup.h"
 #include "Tools/vorel-sim/DiagnosticsReading.h"
+#include "Tools/vorel-sim/EventLogReading.h"
 #include "Tools/vorel-sim/Native/NativeGuard.h"
 #include "Tools/vorel-sim/Native/WorkerResultRecorder.h"
 
@@ -70,11 +71,7 @@ Diagnostics TakeDiagnostics() {
 }
 
 std::vector<LoggedRecord> TakeRecords() {
-  std::vector<LoggedRecord> records;
-  for (UINT32 index = 0; index < gEventLog.Count; index++) {
-    const EVENT_LOG_ENTRY& entry = gEventLog.Entries[index];
-    records.push_back({entry.RecordKind, std::vector<std::uint8_t>(entry.Record, entry.Record + entry.Size)});
-  }
+  std::vector<LoggedRecord> records = ReadEventLog(gEventLog);
   EventLogReset(EVENT_LOG_MAXIMUM_ENTRIES);
   return records;
 }

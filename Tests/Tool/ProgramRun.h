@@ -1,0 +1,33 @@
+// Runs one of the tool's programs as a user runs it and keeps what it printed
+// and its exit status; and the programs this build can run.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace vorel::sim::test {
+
+struct ProgramRun {
+  int exitStatus = -1;
+  std::string out;
+  std::string err;
+};
+
+// Runs `program` with `arguments`, standard input empty.
+ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& arguments);
+
+struct ToolProgram {
+  std::string name;  // "emulated" or "native"
+  std::string path;
+};
+
+// vorel-sim when this build has it, and vorel-sim-native when its build is there.
+std::vector<ToolProgram> AvailablePrograms();
+
+// A file of the shipped Scenarios/ folder.
+std::string ShippedScenario(const std::string& name);
+
+// Writes `text` to a fresh file in the temporary folder and returns its path.
+std::string WriteTemporaryScenario(const std::string& name, const std::string& text);
+
+}  // namespace vorel::sim::test
