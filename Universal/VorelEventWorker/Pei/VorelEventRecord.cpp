@@ -38,6 +38,9 @@ constexpr UINTN  TEXT_PLAIN_TEXT_OFFSET = 1;
 // A table text is counted with two zero bytes after it, of which it brings one.
 constexpr UINTN TABLE_TEXT_COUNTED_ZEROS = 2;
 
+// The platform has one event log: the first instance of its PPI.
+constexpr UINTN EVENT_LOG_PPI_INSTANCE = 0;
+
 // Where a payload lies and how many bytes of it the record takes.
 typedef struct {
   CONST UINT8  *Start;
@@ -143,7 +146,7 @@ EFI_STATUS RefuseMissingPayload (IN UINT16 Size)
 EFI_STATUS HandOffRecord (IN OUT EVENT_RECORD *Record, IN UINT16 RecordTag, IN EFI_STATUS Result)
 {
   VOID        *Interface = nullptr;
-  EFI_STATUS  Status     = LocatePpi (&gEventLogPpiGuid, 0, nullptr, &Interface);
+  EFI_STATUS  Status     = LocatePpi (&gEventLogPpiGuid, EVENT_LOG_PPI_INSTANCE, nullptr, &Interface);
   if (EFI_ERROR (Status)) {
     DEBUG ((DEBUG_ERROR, "Could not log Pei Event to VOREL! %r\n", Status));
     return Result;
@@ -163,7 +166,8 @@ extern "C" EFI_STATUS EFIAPI LogEventRecord (
   IN CONST VOID              *Data OPTIONAL
   )
 {
-  // Read before any message: a nested report may move other rows' counters.
+  // Read before anything is printed: a report nested in a message must not change
+  // this record's first-occurrence decision.
   UINT32 OccurrenceCount = Definition->OccurrenceCount;
 
   EVENT_RECORD           Record;
