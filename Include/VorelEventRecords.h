@@ -55,10 +55,16 @@ typedef struct {
 } VOREL_PACKED EVENT_RECORD;
 
 static_assert (sizeof (VOREL_EVENT_CODE_DATA) == 32, "VOREL_EVENT_CODE_DATA is 32 bytes");
+static_assert (offsetof (VOREL_EVENT_CODE_DATA, DataHeader) == 0, "DataHeader at 0");
 static_assert (offsetof (VOREL_EVENT_CODE_DATA, DataType) == 20, "DataType at 20");
 static_assert (offsetof (VOREL_EVENT_CODE_DATA, DataAddress) == 24, "DataAddress at 24");
 
 static_assert (sizeof (EVENT_STAMP) == 6, "EVENT_STAMP is 6 bytes");
+static_assert (offsetof (EVENT_STAMP, Year) == 1, "Year at 1");
+static_assert (offsetof (EVENT_STAMP, Month) == 2, "Month at 2");
+static_assert (offsetof (EVENT_STAMP, Day) == 3, "Day at 3");
+static_assert (offsetof (EVENT_STAMP, Hour) == 4, "Hour at 4");
+static_assert (offsetof (EVENT_STAMP, Minute) == 5, "Minute at 5");
 
 static_assert (sizeof (EVENT_HEADER) == 28, "EVENT_HEADER is 28 bytes");
 static_assert (offsetof (EVENT_HEADER, StatusCodeValue) == 2, "StatusCodeValue at 2");
