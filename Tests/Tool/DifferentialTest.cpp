@@ -1,0 +1,74 @@
+// The emulated image and the native build give the same results for every shipped
+// scenario: the same start-up, for each report the same result, records, messages
+// and assertions, the same clock at the end, and the same kind of fault (with the
+// same assertion) where a run ends on one. Where the payload was placed and how
+// the fault's place is named differ between the two machines and are not compared.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include <nlohmann/json.hpp>
+
+#include "Tests/Tool/ProgramRun.h"
+
+namespace vorel::sim::test {
+namespace {
+
+using Json = nlohmann::json;
+
+std::vector<std::string> ShippedScenarios() {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(VOREL_SCENARIO_DIR)) {
+    if (entry.path().extension() == ".toml") {
+      names.push_back(entry.path().filename().string());
+    }
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// What both machines must agree on.
+[[maybe_unused]] Json ComparedPart(const Json& document) {
+  Json reports = Json::array();
+  for (const Json& report : document["reports"]) {
+    Json compared = report;
+    compared.erase("address");
+    reports.push_back(compared);
+  }
+  const Json& fault = document["fault"];
+  return {{"start", document["start"]},
+          {"reports", reports},
+          {"clock", document["clock"]},
+          {"breakpoints", document["breakpoints"]},
+          {"fault", fault.is_null() ? Json(nullptr) : Json{{"kind", fault["kind"]}, {"assertion", fault["assertion"]}}}};
+}
+
+class DifferentialTest : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(DifferentialTest, EmulatedAndNativeRunsAgree) {
+#ifndef VOREL_EMULATED_SIM
+  GTEST_SKIP() << "this build has no emulated vorel-sim";
+#else
+  if (!std::filesystem::exists(VOREL_NATIVE_SIM)) {
+    GTEST_SKIP() << VOREL_NATIVE_SIM << " is not built (native preset, or VOREL_NATIVE_DIR)";
+  }
+  const std::string scenario = ShippedScenario(GetParam());
+  const ProgramRun emulated = RunProgram(VOREL_EMULATED_SIM, {scenario, "--json"});
+  const ProgramRun native = RunProgram(VOREL_NATIVE_SIM, {scenario, "--json"});
+  ASSERT_EQ(emulated.exitStatus, native.exitStatus) << emulated.err << native.err;
+  const Json emulatedPart = ComparedPart(Json::parse(emulated.out));
+  const Json nativePart = ComparedPart(Json::parse(native.out));
+  EXPECT_EQ(emulatedPart, nativePart) << "emulated:\n" << emulatedPart.dump(1) << "\nnative:\n" << nativePart.dump(1);
+#endif
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenarios, DifferentialTest, ::testing::ValuesIn(ShippedScenarios()),
+                         [](const auto& info) {
+                           std::string name = std::filesystem::path(info.param).stem().string();
+                           std::replace(name.begin(), name.end(), '-', '_');
+                           return name;
+                         });
+
+}  // namespace
+}  // namespace vorel::sim::test
