@@ -172,9 +172,11 @@ void WriteReport(Out out, const ReportResult& report) {
 
 void WriteFault(Out out, const Fault& fault) {
   fmt::format_to(out, "\nFAULT: {}: {}\n", fault.kind, fault.description);
-  if (!fault.image.empty()) {
-    fmt::format_to(out, "  at            {} {}+0x{:X} (0x{:08X})\n", fault.image, fault.symbol, fault.offset,
+  if (!fault.symbol.empty()) {
+    fmt::format_to(out, "  at            {}!{}+0x{:X} (0x{:08X})\n", fault.image, fault.symbol, fault.offset,
                    fault.address);
+  } else if (!fault.image.empty()) {
+    fmt::format_to(out, "  at            {} (0x{:08X}, no symbol)\n", fault.image, fault.address);
   }
   if (!fault.instruction.empty()) {
     fmt::format_to(out, "  instruction   {}\n", fault.instruction);

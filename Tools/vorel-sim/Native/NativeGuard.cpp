@@ -1,10 +1,15 @@
 #include "Tools/vorel-sim/Native/NativeGuard.h"
 
+#include <dlfcn.h>
+#include <execinfo.h>
 #include <ucontext.h>
 
 #include <csetjmp>
 #include <csignal>
+#include <array>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <stdexcept>
 
 #include "Library/ProcessorInstructions.h"
@@ -33,6 +38,42 @@ std::string Hex(std::uint32_t value) {
   return text;
 }
 
+// The seam function each pass of the module's dead loop calls.
+constexpr const char* kDeadLoopPassFunction = "CpuDeadLoopPause";
+constexpr int kBacktraceDepth = 32;
+
+// Names the code at `address` by the nearest exported symbol below it (the
+// program is linked with -rdynamic, so the module's functions are exported).
+void Locate(const void* address, Fault& fault) {
+  fault.address = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(address));
+  Dl_info information{};
+  if (dladdr(address, &information) == 0) {
+    return;
+  }
+  if (information.dli_fname != nullptr) {
+    fault.image = std::filesystem::path(information.dli_fname).filename().string();
+  }
+  if (information.dli_sname != nullptr) {
+    fault.symbol = information.dli_sname;
+    fault.offset = static_cast<std::uint32_t>(static_cast<const char*>(address) -
+                                              static_cast<const char*>(information.dli_saddr));
+  }
+}
+
+// The code that called `function`, found on the current call stack.
+const void* CallerOf(const char* function) {
+  std::array<void*, kBacktraceDepth> frames{};
+  const int depth = backtrace(frames.data(), kBacktraceDepth);
+  for (int index = 0; index + 1 < depth; index++) {
+    Dl_info information{};
+    if (dladdr(frames[index], &information) != 0 && information.dli_sname != nullptr &&
+        std::strcmp(information.dli_sname, function) == 0) {
+      return frames[index + 1];
+    }
+  }
+  return nullptr;
+}
+
 [[noreturn]] void Leave(Fault fault) {
   state->fault = std::move(fault);
   siglongjmp(state->exit, 1);
@@ -49,10 +90,10 @@ void OnMemoryFault(int signal, siginfo_t* information, void* context) {
   Fault fault;
   fault.kind = "unmapped-access";
   fault.description = "access to " + Hex(address) + ", where nothing is mapped";
-  fault.address = address;
 #if defined(__i386__)
   const auto* machineContext = static_cast<const ucontext_t*>(context);
   const greg_t* registers = machineContext->uc_mcontext.gregs;
+  Locate(reinterpret_cast<const void*>(registers[REG_EIP]), fault);
   fault.registers = {{"eax", registers[REG_EAX]}, {"ebx", registers[REG_EBX]}, {"ecx", registers[REG_ECX]},
                      {"edx", registers[REG_EDX]}, {"esi", registers[REG_ESI]}, {"edi", registers[REG_EDI]},
                      {"ebp", registers[REG_EBP]}, {"esp", registers[REG_ESP]}, {"eip", registers[REG_EIP]}};
@@ -70,7 +111,10 @@ void OnDeadLoopPass(volatile std::uint32_t* release, std::uint64_t pass) {
   fault.kind = "dead-loop";
   fault.description = "the module stopped in its dead loop after a failed assertion; nothing released it in " +
                       std::to_string(pass) + " passes";
-  fault.address = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(release));
+  (void)release;
+  if (const void* loop = CallerOf(kDeadLoopPassFunction)) {
+    Locate(loop, fault);
+  }
   Leave(std::move(fault));
 }
 
@@ -129,6 +173,7 @@ extern "C" VOID EFIAPI __wrap_CpuPause(VOID) {
     fault.description = "one call spun for more than " +
                         std::to_string(vorel::sim::NativeGuard::kVirtualTimeBudget / vorel::machine::kPicosecondsPerSecond) +
                         " s of virtual time";
+    vorel::sim::Locate(__builtin_return_address(0), fault);
     vorel::sim::Leave(std::move(fault));
   }
 }
