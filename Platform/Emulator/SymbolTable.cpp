@@ -13,6 +13,8 @@ namespace {
 
 // "  0001:00000454       _PeimEntryPoint            0000000000401454     Object.obj"
 const std::regex kPublicLine(R"(^\s*[0-9A-Fa-f]{4}:[0-9A-Fa-f]{8}\s+(\S+)\s+([0-9A-Fa-f]{8,16})\b.*$)");
+// Both lists give code locations: a fault in a file-local function is better
+// named by it than by the public symbol before it.
 const std::regex kPreferredBaseLine(R"(^\s*Preferred load address is ([0-9A-Fa-f]+)\s*$)");
 constexpr std::string_view kPublicsHeading = "Publics by Value";
 constexpr std::string_view kStaticsHeading = "Static symbols";
@@ -30,7 +32,7 @@ std::string Undecorated(const std::string& name) {
 SymbolTable SymbolTable::ParseLinkMap(std::string_view text, const std::string& source) {
   SymbolTable table;
   bool haveBase = false;
-  bool inPublics = false;
+  bool inSymbols = false;
   std::istringstream lines{std::string(text)};
   std::string line;
   while (std::getline(lines, line)) {
@@ -42,11 +44,9 @@ SymbolTable SymbolTable::ParseLinkMap(std::string_view text, const std::string& 
       }
       table.preferredBase_ = static_cast<std::uint32_t>(base);
       haveBase = true;
-    } else if (line.find(kPublicsHeading) != std::string::npos) {
-      inPublics = true;
-    } else if (line.find(kStaticsHeading) != std::string::npos) {
-      inPublics = false;
-    } else if (inPublics && std::regex_match(line, match, kPublicLine)) {
+    } else if (line.find(kPublicsHeading) != std::string::npos || line.find(kStaticsHeading) != std::string::npos) {
+      inSymbols = true;
+    } else if (inSymbols && std::regex_match(line, match, kPublicLine)) {
       const std::uint64_t address = std::stoull(match[2].str(), nullptr, 16);
       if (address > UINT32_MAX) {
         throw EmulatorError("link map '" + source + "': symbol " + match[1].str() + " lies above 4 GiB");

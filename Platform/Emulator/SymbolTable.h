@@ -1,5 +1,5 @@
-// The public symbols of an image, read from the map file lld-link writes next to
-// it. Addresses are those of the link (preferred base) until RebasedTo moves them
+// The symbols of an image (publics and file-local statics), read from the map
+// file lld-link writes next to it. Addresses are those of the link (preferred base) until RebasedTo moves them
 // to where the image is loaded. Names are shown undecorated: the C symbol
 // "_PeimEntryPoint" is "PeimEntryPoint".
 #pragma once

@@ -33,17 +33,19 @@ constexpr const char* kMapExcerpt = R"( VorelEventWorkerPei
  0001:00000500       _LocalHelper               0000000000401500     Object.obj
 )";
 
-TEST(SymbolTableTest, ReadsPublicsSortedAndUndecorated) {
+TEST(SymbolTableTest, ReadsPublicsAndStaticsSortedAndUndecorated) {
   const SymbolTable table = SymbolTable::ParseLinkMap(kMapExcerpt, "excerpt.map");
   EXPECT_EQ(table.PreferredBase(), 0x00400000u);
-  ASSERT_EQ(table.Symbols().size(), 4u) << "statics and section lines are not publics";
-  EXPECT_EQ(table.Symbols()[0].name, "MultU64x32");
-  EXPECT_EQ(table.Symbols()[1].name, "ReportAssertion");
-  EXPECT_EQ(table.Symbols()[2].name, "PeimEntryPoint");
-  EXPECT_EQ(table.Symbols()[3].name, "??_C@_0CB@CENKBKHP@Library?1PortIoLib?1PortAccess?4cpp@");
+  std::vector<std::string> names;
+  for (const emulator::Symbol& symbol : table.Symbols()) {
+    names.push_back(symbol.name);
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"MultU64x32", "ReportAssertion", "PeimEntryPoint", "LocalHelper",
+                                             "??_C@_0CB@CENKBKHP@Library?1PortIoLib?1PortAccess?4cpp@"}))
+      << "publics and statics by address; section and entry lines are no symbols";
   EXPECT_EQ(table.AddressOf("PeimEntryPoint"), 0x00401454u);
   EXPECT_EQ(table.AddressOf("_PeimEntryPoint"), std::nullopt);
-  EXPECT_EQ(table.AddressOf("LocalHelper"), std::nullopt);
+  EXPECT_EQ(table.AddressOf("LocalHelper"), 0x00401500u);
 }
 
 TEST(SymbolTableTest, NearestGivesTheSymbolAtOrBelowAndTheOffset) {

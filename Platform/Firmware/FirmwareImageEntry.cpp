@@ -1,0 +1,152 @@
+/** @file
+  The entry of the firmware image that runs beside the module in the emulator:
+  it plays the PEI Foundation's part for one boot, as described by the block the
+  emulator placed, and reports back through the block's results.
+**/
+#include "Base.h"
+#include "Pi/PeiServices.h"
+#include "Platform/Firmware/EventLogPpi.h"
+#include "Platform/Firmware/EventReporter.h"
+#include "Platform/Firmware/FirmwareImageEntry.h"
+#include "Platform/Firmware/PeiFoundation.h"
+#include "Platform/Firmware/StatusCodeHandlerPpi.h"
+#include "Platform/Firmware/StatusCodeListener.h"
+#include "Platform/Firmware/StatusCodeRelay.h"
+
+typedef EFI_STATUS (EFIAPI *PEIM_ENTRY_POINT)(IN EFI_PEI_FILE_HANDLE FileHandle, IN CONST EFI_PEI_SERVICES **PeiServices);
+
+namespace {
+
+// The registered callbacks, each called through a wrapper that keeps what the
+// outermost call answered: the relay does not look at its callbacks' results,
+// and the module's worker re-enters itself through its own diagnostics.
+STATUS_CODE_CALLBACK  mWrappedCallbacks[STATUS_CODE_HANDLER_MAXIMUM_CALLBACKS];
+UINT32                mCallbackDepth;
+UINT32                mOutermostReturned;
+UINT32                mOutermostResult;
+
+template <UINT32 Slot>
+EFI_STATUS EFIAPI RecordingCallback (
+  IN EFI_STATUS_CODE_TYPE   Type,
+  IN EFI_STATUS_CODE_VALUE  Value,
+  IN CONST VOID             *Data,
+  IN UINT32                 Instance,
+  IN CONST EFI_GUID         *CallerId
+  )
+{
+  mCallbackDepth++;
+  EFI_STATUS Status = mWrappedCallbacks[Slot] (Type, Value, Data, Instance, CallerId);
+  mCallbackDepth--;
+  if (mCallbackDepth == 0) {
+    mOutermostReturned = 1;
+    mOutermostResult   = Status;
+  }
+  return Status;
+}
+
+constexpr STATUS_CODE_CALLBACK  mRecordingCallbacks[] = {
+  RecordingCallback<0>, RecordingCallback<1>, RecordingCallback<2>, RecordingCallback<3>,
+  RecordingCallback<4>, RecordingCallback<5>, RecordingCallback<6>, RecordingCallback<7>,
+};
+
+static_assert (sizeof (mRecordingCallbacks) / sizeof (mRecordingCallbacks[0]) == STATUS_CODE_HANDLER_MAXIMUM_CALLBACKS,
+  "one wrapper per callback slot");
+
+VOID WrapRegisteredCallbacks (VOID)
+{
+  for (UINT32 Slot = 0; Slot < gStatusCodeHandler.Count && Slot < STATUS_CODE_HANDLER_MAXIMUM_CALLBACKS; Slot++) {
+    mWrappedCallbacks[Slot]            = gStatusCodeHandler.Callbacks[Slot];
+    gStatusCodeHandler.Callbacks[Slot] = mRecordingCallbacks[Slot];
+  }
+}
+
+// Hands the logs of a stage to the host, then empties them for the next.
+VOID EndStage (IN CONST FIRMWARE_IMAGE_BLOCK *Block, IN UINT32 Stage, IN UINT32 Index)
+{
+  FirmwareImageCheckpoint (Stage, Index);
+  EventLogReset (Block->EventLogCapacity == 0 ? EVENT_LOG_MAXIMUM_ENTRIES : Block->EventLogCapacity);
+  DiagnosticLogReset ();
+}
+
+EFI_STATUS Boot (IN CONST FIRMWARE_IMAGE_BLOCK *Block, OUT FIRMWARE_IMAGE_RESULTS *Results)
+{
+  Results->FoundationStatus = PeiFoundationStart ();
+  if (EFI_ERROR (Results->FoundationStatus)) {
+    return FIRMWARE_IMAGE_FOUNDATION_FAILED;
+  }
+  if (Block->InstallEventLog != 0) {
+    Results->EventLogStatus = EventLogInstall (PeiFoundationServicesPointer ());
+    if (EFI_ERROR (Results->EventLogStatus)) {
+      return FIRMWARE_IMAGE_FOUNDATION_FAILED;
+    }
+  }
+  if (Block->HookListener != 0) {
+    StatusCodeRelaySetListener (StatusCodeListenerReceive);
+  }
+  return EFI_SUCCESS;
+}
+
+VOID Replay (IN CONST FIRMWARE_IMAGE_REPORT *Report, OUT FIRMWARE_IMAGE_REPORT_RESULT *Result)
+{
+  EVENT_REPORT  Request;
+
+  Request.Type        = Report->Type;
+  Request.Value       = Report->Value;
+  Request.Instance    = Report->Instance;
+  Request.Size        = Report->Size;
+  Request.DataType    = Report->DataType;
+  Request.Placement   = Report->Placement;
+  Request.DataAddress = Report->DataAddress;
+
+  Result->PayloadStatus = EventReporterPlacePayload ((CONST VOID *)(UINTN)Report->Payload, Report->PayloadLength);
+  mCallbackDepth        = 0;
+  mOutermostReturned    = 0;
+  Result->ReportStatus  = EventReporterReport (PeiFoundationServicesPointer (), &Request);
+  Result->WorkerReturned = mOutermostReturned;
+  Result->WorkerResult   = mOutermostResult;
+  Result->Returned       = 1;
+}
+
+}  // namespace
+
+extern "C" {
+
+__attribute__ ((noinline)) void FirmwareImageCheckpoint (uint32_t Stage, uint32_t Index)
+{
+  // Kept as a real call with its arguments in place, for the host to hook.
+  __asm__ __volatile__ ("" : : "r" (Stage), "r" (Index) : "memory");
+}
+
+EFI_STATUS EFIAPI FirmwareImageEntry (IN CONST FIRMWARE_IMAGE_BLOCK *Block)
+{
+  if (Block == NULL || Block->Signature != FIRMWARE_IMAGE_BLOCK_SIGNATURE || Block->ModuleEntry == 0 ||
+      Block->Results == 0 || (Block->ReportCount != 0 && (Block->Reports == 0 || Block->ReportResults == 0)))
+  {
+    return FIRMWARE_IMAGE_BAD_BLOCK;
+  }
+  FIRMWARE_IMAGE_RESULTS        *Results       = (FIRMWARE_IMAGE_RESULTS *)(UINTN)Block->Results;
+  CONST FIRMWARE_IMAGE_REPORT   *Reports       = (CONST FIRMWARE_IMAGE_REPORT *)(UINTN)Block->Reports;
+  FIRMWARE_IMAGE_REPORT_RESULT  *ReportResults = (FIRMWARE_IMAGE_REPORT_RESULT *)(UINTN)Block->ReportResults;
+
+  EFI_STATUS Status = Boot (Block, Results);
+  if (EFI_ERROR (Status)) {
+    return Status;
+  }
+  EndStage (Block, FIRMWARE_IMAGE_STAGE_BOOTED, 0);
+
+  PEIM_ENTRY_POINT ModuleEntry = (PEIM_ENTRY_POINT)(UINTN)Block->ModuleEntry;
+  Results->StartStatus   = ModuleEntry (NULL, PeiFoundationServicesPointer ());
+  Results->StartReturned = 1;
+  Results->Registered    = gStatusCodeHandler.Count;
+  WrapRegisteredCallbacks ();
+  EndStage (Block, FIRMWARE_IMAGE_STAGE_MODULE_STARTED, 0);
+
+  for (UINT32 Index = 0; Index < Block->ReportCount; Index++) {
+    Replay (&Reports[Index], &ReportResults[Index]);
+    Results->ReportsDone = Index + 1;
+    EndStage (Block, FIRMWARE_IMAGE_STAGE_REPORT_DONE, Index);
+  }
+  return EFI_SUCCESS;
+}
+
+}
