@@ -17,6 +17,10 @@ VOID EFIAPI ReadIdtr (OUT IA32_DESCRIPTOR *Idtr);
 // The address of the services-table pointer, kept just below the IDT base.
 CONST EFI_PEI_SERVICES ** EFIAPI ReadPeiServicesPointer (VOID);
 
+// The same word without the assertion on null: the road of the module's own
+// reports, which an assertion on a missing pointer would otherwise re-enter.
+CONST EFI_PEI_SERVICES ** EFIAPI ReadPublishedPeiServicesPointer (VOID);
+
 EFI_STATUS EFIAPI LocatePpi (
   IN CONST EFI_GUID           *Guid,
   IN UINTN                    Instance,

@@ -18,13 +18,17 @@ VOID EFIAPI ReadIdtr (OUT IA32_DESCRIPTOR *Idtr)
   CpuReadIdtr (Idtr);
 }
 
-CONST EFI_PEI_SERVICES ** EFIAPI ReadPeiServicesPointer (VOID)
+CONST EFI_PEI_SERVICES ** EFIAPI ReadPublishedPeiServicesPointer (VOID)
 {
   IA32_DESCRIPTOR Idtr;
   ReadIdtr (&Idtr);
 
-  CONST EFI_PEI_SERVICES **PeiServices =
-    (CONST EFI_PEI_SERVICES **)(UINTN)*(CONST UNALIGNED_UINT32 *)(UINTN)(Idtr.Base - sizeof (UINT32));
+  return (CONST EFI_PEI_SERVICES **)(UINTN)*(CONST UNALIGNED_UINT32 *)(UINTN)(Idtr.Base - sizeof (UINT32));
+}
+
+CONST EFI_PEI_SERVICES ** EFIAPI ReadPeiServicesPointer (VOID)
+{
+  CONST EFI_PEI_SERVICES **PeiServices = ReadPublishedPeiServicesPointer ();
   ASSERT (PeiServices != nullptr, "PeiServices != ((void *) 0)");
   return PeiServices;
 }

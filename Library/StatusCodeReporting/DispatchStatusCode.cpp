@@ -53,9 +53,10 @@ extern "C" EFI_STATUS EFIAPI DispatchStatusCode (
     return EFI_UNSUPPORTED;
   }
 
-  // Without a services pointer (after its assertion) there is no relay to call:
-  // the report takes the same road as one made before the relay exists.
-  CONST EFI_PEI_SERVICES  **PeiServices = ReadPeiServicesPointer ();
+  // Without a services pointer there is no relay to call: the report takes the
+  // same road as one made before the relay exists. The pointer is read without its
+  // assertion, whose own report would come back here and assert again without end.
+  CONST EFI_PEI_SERVICES  **PeiServices = ReadPublishedPeiServicesPointer ();
   if (PeiServices == nullptr) {
     return ReportThroughFallback (Type, Value, Instance, CallerId, Data);
   }
