@@ -134,6 +134,8 @@ struct InvalidCase {
 
 const InvalidCase kInvalidCases[] = {
     {"SyntaxError", "[clock\n", 1, "", "not valid TOML"},
+    {"NotAscii", "[clock]\n# caf\xc3\xa9\n", 2, "", "not ASCII (0xC3)"},
+    {"BlanksInsideATableHeaderKey", "[[re   port]]\n", 1, "", "not valid TOML"},
     {"DuplicateTable", "[cmos]\n[cmos]\n", 2, "", "not valid TOML"},
     {"UnknownTopLevelTable", "[clocks]\n", 1, "clocks", "unknown key"},
     {"UnknownClockKey", "[clock]\ntime = 2024-01-01T00:00:00\nzone = 1\n", 3, "clock.zone", "unknown key"},

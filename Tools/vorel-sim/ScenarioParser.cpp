@@ -1,5 +1,6 @@
 #include "Tools/vorel-sim/ScenarioParser.h"
 
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <limits>
@@ -177,6 +178,30 @@ ReportScenario ReadReport(const toml::table& table, std::size_t index, const std
   return report;
 }
 
+// Scenario files are ASCII: the TOML reader mishandles some characters beyond it
+// outside strings (its whitespace test for them reaches undefined behaviour), and
+// a payload of other bytes is written in hex.
+void RequireAscii(std::string_view text, const std::string& source) {
+  std::uint32_t line = 1;
+  std::uint32_t column = 1;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x80) {
+      char hex[sizeof("0x00")];
+      std::snprintf(hex, sizeof(hex), "0x%02X", byte);
+      throw ScenarioError(source, line, column, "",
+                          std::string("a byte that is not ASCII (") + hex +
+                              "); scenario files are ASCII text, other payload bytes are written with 'payload'");
+    }
+    if (c == '\n') {
+      line++;
+      column = 1;
+    } else {
+      column++;
+    }
+  }
+}
+
 }  // namespace
 
 std::optional<std::vector<std::uint8_t>> ParseHexBytes(std::string_view text) {
@@ -197,12 +222,15 @@ std::optional<std::vector<std::uint8_t>> ParseHexBytes(std::string_view text) {
 }
 
 Scenario ParseScenario(std::string_view text, const std::string& source) {
+  RequireAscii(text, source);
   toml::table document;
   try {
     document = toml::parse(text, source);
   } catch (const toml::parse_error& error) {
     throw ScenarioError(source, error.source().begin.line, error.source().begin.column, "",
                         "not valid TOML: " + std::string(error.description()));
+  } catch (const TomlInternalError&) {
+    throw ScenarioError(source, 0, 0, "", "not valid TOML: the TOML reader could not make sense of it");
   }
 
   Scenario scenario;

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <utility>
 
-#include <toml++/toml.h>
+#include "Tools/vorel-sim/Toml.h"
 
 #include "Tools/vorel-sim/ScenarioError.h"
 
