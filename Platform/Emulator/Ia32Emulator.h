@@ -96,7 +96,7 @@ class Ia32Emulator {
   UnicornEngine& Engine() { return engine_; }
   const UnicornEngine& Engine() const { return engine_; }
   GuestStack& Stack() { return *stack_; }
-  const std::vector<LoadedImage>& Images() const { return images_; }
+  const std::deque<LoadedImage>& Images() const { return images_; }
   const ProcessorCounters& Counters() const { return counters_; }
   const std::vector<DeadLoopRecord>& DeadLoops() const { return deadLoops_; }
   // The RDTSC and PAUSE instructions found in the loaded images and hooked.
@@ -139,7 +139,7 @@ class Ia32Emulator {
   UnicornEngine engine_;
   Disassembler disassembler_;
   std::unique_ptr<GuestStack> stack_;
-  std::vector<LoadedImage> images_;
+  std::deque<LoadedImage> images_;  // stable addresses: LoadImage hands out references
   std::deque<AddressHook> addressHooks_;
   std::deque<DeviceHook> deviceHooks_;
   std::vector<DecodedInstruction> hookedInstructions_;

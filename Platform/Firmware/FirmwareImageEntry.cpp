@@ -13,6 +13,10 @@
 #include "Platform/Firmware/StatusCodeListener.h"
 #include "Platform/Firmware/StatusCodeRelay.h"
 
+static_assert (FIRMWARE_IMAGE_PAYLOAD_IN_BUFFER == EVENT_REPORTER_PAYLOAD_IN_BUFFER, "placements agree");
+static_assert (FIRMWARE_IMAGE_ADDRESS_AS_GIVEN == EVENT_REPORTER_ADDRESS_AS_GIVEN, "placements agree");
+static_assert (FIRMWARE_IMAGE_NO_DATA_BLOCK == EVENT_REPORTER_NO_DATA_BLOCK, "placements agree");
+
 typedef EFI_STATUS (EFIAPI *PEIM_ENTRY_POINT)(IN EFI_PEI_FILE_HANDLE FileHandle, IN CONST EFI_PEI_SERVICES **PeiServices);
 
 namespace {

@@ -26,6 +26,11 @@ inline constexpr uint32_t FIRMWARE_IMAGE_STAGE_REPORT_DONE    = 3;  // report In
 inline constexpr uint32_t FIRMWARE_IMAGE_BAD_BLOCK        = 0x80000002;  // EFI_INVALID_PARAMETER
 inline constexpr uint32_t FIRMWARE_IMAGE_FOUNDATION_FAILED = 0x80000007;  // EFI_DEVICE_ERROR
 
+// FIRMWARE_IMAGE_REPORT.Placement: the reporter's placements (EventReporter.h).
+inline constexpr uint8_t FIRMWARE_IMAGE_PAYLOAD_IN_BUFFER = 0;
+inline constexpr uint8_t FIRMWARE_IMAGE_ADDRESS_AS_GIVEN  = 1;
+inline constexpr uint8_t FIRMWARE_IMAGE_NO_DATA_BLOCK     = 2;
+
 // One report to replay: the reporter's request, with the payload to place first.
 typedef struct {
   uint32_t  Type;
@@ -33,7 +38,7 @@ typedef struct {
   uint32_t  Instance;
   uint16_t  Size;         // DataHeader.Size of the block
   uint8_t   DataType;
-  uint8_t   Placement;    // EVENT_REPORTER_PAYLOAD_IN_BUFFER, _ADDRESS_AS_GIVEN or _NO_DATA_BLOCK
+  uint8_t   Placement;    // FIRMWARE_IMAGE_PAYLOAD_IN_BUFFER, _ADDRESS_AS_GIVEN or _NO_DATA_BLOCK
   uint64_t  DataAddress;  // with EVENT_REPORTER_ADDRESS_AS_GIVEN
   uint32_t  Payload;      // guest address of the payload bytes
   uint32_t  PayloadLength;

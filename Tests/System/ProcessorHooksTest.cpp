@@ -241,7 +241,7 @@ TEST(ProcessorHooksTest, TheControllerWindowIsMemoryOfTheModelEvenForUnalignedAc
   BlobMachine machine;
   machine::ManagementController controller(machine.bus);
   controller.SetSetting(0x275, 0x09);
-  emulator::ControllerWindowDevice window(controller);
+  emulator::ControllerWindowDevice window(controller, machine.clock);
   machine.cpu.MapDevice(emulator::kControllerWindowBase, machine::ManagementController::kSettingsSize, window);
   const auto result = machine.Run(CodeImage({
       0xC7, 0x05, 0x2D, 0x00, 0x00, 0xFE, 0xEF, 0xBE, 0xAD, 0xDE,  // mov dword [window+0x2D], 0xDEADBEEF

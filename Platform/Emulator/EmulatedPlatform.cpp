@@ -1,0 +1,278 @@
+#include "Platform/Emulator/EmulatedPlatform.h"
+
+#include <algorithm>
+#include <cstring>
+#include <span>
+
+#include "Platform/Emulator/EmulatorError.h"
+#include "Platform/Emulator/GuestLayout.h"
+#include "Platform/Firmware/DiagnosticLog.h"
+#include "Platform/Firmware/EventLogStorage.h"
+#include "Platform/Firmware/FirmwareImageEntry.h"
+
+namespace vorel::emulator {
+
+namespace {
+
+constexpr const char* kCheckpointSymbol = "FirmwareImageCheckpoint";
+constexpr const char* kEventLogSymbol = "gEventLog";
+constexpr const char* kDiagnosticLogSymbol = "gDiagnosticLog";
+constexpr const char* kFoundationConfigurationSymbol = "gPeiFoundationConfiguration";
+constexpr std::uint32_t kPayloadAlignment = 8;
+
+// gPeiFoundationConfiguration: six 32-bit fields in this order.
+struct FoundationConfiguration {
+  std::uint32_t handlerPpiAbsent;
+  std::uint32_t registerStatus;
+  std::uint32_t createHobStatus;
+  std::uint32_t getHobListStatus;
+  std::uint32_t statusCodeServiceAbsent;
+  std::uint32_t hobListCapacity;
+};
+static_assert(sizeof(FoundationConfiguration) == 24, "the Foundation's configuration is six words");
+
+template <typename T>
+void WriteStruct(UnicornEngine& engine, std::uint32_t address, const T& value) {
+  std::uint8_t bytes[sizeof(T)];
+  std::memcpy(bytes, &value, sizeof(T));
+  engine.Write(address, bytes);
+}
+
+template <typename T>
+T ReadStruct(const UnicornEngine& engine, std::uint32_t address) {
+  const std::vector<std::uint8_t> bytes = engine.Read(address, sizeof(T));
+  T value;
+  std::memcpy(&value, bytes.data(), sizeof(T));
+  return value;
+}
+
+std::uint32_t AlignUp(std::uint32_t value, std::uint32_t alignment) { return (value + alignment - 1) / alignment * alignment; }
+
+}  // namespace
+
+ImageFiles ImageFiles::Load(const std::filesystem::path& directory, const std::string& name) {
+  return {PeImage::FromFile(directory / (name + ".efi")), SymbolTable::FromMapFile(directory / (name + ".map"))};
+}
+
+PlatformImages PlatformImages::FromDirectory(const std::filesystem::path& directory) {
+  return {ImageFiles::Load(directory, kModuleName), ImageFiles::Load(directory, kFirmwareName)};
+}
+
+EmulatedPlatform::EmulatedPlatform(machine::Board& board, const PlatformImages& images, const PlatformOptions& options)
+    : board_(board), options_(options), cpu_(board.bus, board.clock, board.tsc), window_(board.managementController, board.clock) {
+  firmware_ = &cpu_.LoadImage(images.firmware.image, images.firmware.symbols, kFirmwareImageBase);
+  module_ = &cpu_.LoadImage(images.module.image, images.module.symbols, kModuleImageBase);
+  cpu_.MapMemory(kExchangeBase, kExchangeSize, UC_PROT_READ | UC_PROT_WRITE);
+  cpu_.MapDevice(kControllerWindowBase, machine::ManagementController::kSettingsSize, window_);
+  board_.managementController.SetWindowBase(kControllerWindowBase);
+  cpu_.AddCodeHook(firmware_->RequireSymbol(kCheckpointSymbol), [this] { OnCheckpoint(); });
+  cpu_.SetDeadLoopHandler([this](const DeadLoopPass& pass) { return OnDeadLoop(pass); });
+}
+
+EmulatedPlatform::~EmulatedPlatform() = default;
+
+bool EmulatedPlatform::ReadMemory(std::uint32_t address, std::uint8_t* bytes, std::size_t size) const {
+  return cpu_.Engine().TryRead(address, std::span(bytes, size));
+}
+
+void EmulatedPlatform::WriteFoundationConfiguration() {
+  const FirmwareOptions& firmware = options_.firmware;
+  const FoundationConfiguration configuration{firmware.handlerPpiAbsent ? 1u : 0u, firmware.registerStatus,
+                                              firmware.createHobStatus,          firmware.getHobListStatus,
+                                              firmware.statusCodeServiceAbsent ? 1u : 0u, firmware.hobListCapacity};
+  WriteStruct(cpu_.Engine(), firmware_->RequireSymbol(kFoundationConfigurationSymbol), configuration);
+}
+
+// The block, the results, the reports, their results and the payloads, one
+// after the other in the exchange area.
+std::uint32_t EmulatedPlatform::PlaceExchange(const std::vector<PlatformReport>& reports) {
+  const auto count = static_cast<std::uint32_t>(reports.size());
+  FIRMWARE_IMAGE_BLOCK block{};
+  block.Signature = FIRMWARE_IMAGE_BLOCK_SIGNATURE;
+  block.ModuleEntry = module_->entry;
+  block.InstallEventLog = options_.firmware.eventLogInstalled ? 1 : 0;
+  block.EventLogCapacity = options_.firmware.eventLogCapacity;
+  block.HookListener = options_.firmware.listenerHooked ? 1 : 0;
+  block.ReportCount = count;
+  block.Results = kExchangeBase + sizeof(FIRMWARE_IMAGE_BLOCK);
+  block.Reports = block.Results + sizeof(FIRMWARE_IMAGE_RESULTS);
+  block.ReportResults = block.Reports + count * sizeof(FIRMWARE_IMAGE_REPORT);
+  std::uint32_t payload = AlignUp(block.ReportResults + count * sizeof(FIRMWARE_IMAGE_REPORT_RESULT), kPayloadAlignment);
+
+  std::uint64_t needed = payload - kExchangeBase;
+  for (const PlatformReport& report : reports) {
+    needed += AlignUp(static_cast<std::uint32_t>(report.payload.size()), kPayloadAlignment);
+  }
+  if (needed > kExchangeSize) {
+    throw EmulatorError("the reports and their payloads need " + std::to_string(needed) +
+                        " bytes, more than the exchange area's " + std::to_string(kExchangeSize));
+  }
+
+  UnicornEngine& engine = cpu_.Engine();
+  WriteStruct(engine, kExchangeBase, block);
+  WriteStruct(engine, block.Results, FIRMWARE_IMAGE_RESULTS{});
+  for (std::uint32_t index = 0; index < count; index++) {
+    const PlatformReport& report = reports[index];
+    FIRMWARE_IMAGE_REPORT entry{};
+    entry.Type = report.type;
+    entry.Value = report.value;
+    entry.Instance = report.instance;
+    entry.Size = report.size;
+    entry.DataType = report.dataType;
+    entry.Placement = static_cast<std::uint8_t>(report.placement);
+    entry.DataAddress = report.dataAddress;
+    entry.Payload = payload;
+    entry.PayloadLength = static_cast<std::uint32_t>(report.payload.size());
+    WriteStruct(engine, block.Reports + index * sizeof(FIRMWARE_IMAGE_REPORT), entry);
+    WriteStruct(engine, block.ReportResults + index * sizeof(FIRMWARE_IMAGE_REPORT_RESULT), FIRMWARE_IMAGE_REPORT_RESULT{});
+    engine.Write(payload, report.payload);
+    payload += AlignUp(entry.PayloadLength, kPayloadAlignment);
+  }
+  return kExchangeBase;
+}
+
+std::vector<LoggedEvent> EmulatedPlatform::ReadEventLog() const {
+  const auto log = ReadStruct<EVENT_LOG_STORAGE>(cpu_.Engine(), firmware_->RequireSymbol(kEventLogSymbol));
+  std::vector<LoggedEvent> events;
+  for (std::uint32_t index = 0; index < std::min(log.Count, EVENT_LOG_MAXIMUM_ENTRIES); index++) {
+    const EVENT_LOG_ENTRY& entry = log.Entries[index];
+    const std::size_t size = std::min<std::size_t>(entry.Size, EVENT_LOG_MAXIMUM_RECORD);
+    events.push_back({entry.RecordKind, std::vector<std::uint8_t>(entry.Record, entry.Record + size)});
+  }
+  return events;
+}
+
+std::vector<DiagnosticEntry> EmulatedPlatform::ReadDiagnostics(std::uint32_t& dropped) const {
+  const auto log = ReadStruct<DIAGNOSTIC_LOG>(cpu_.Engine(), firmware_->RequireSymbol(kDiagnosticLogSymbol));
+  const rendering::MemoryReader memory = [this](std::uint32_t address, std::uint8_t* bytes, std::size_t size) {
+    return ReadMemory(address, bytes, size);
+  };
+  dropped = log.Dropped;
+  std::vector<DiagnosticEntry> entries;
+  for (std::uint32_t index = 0; index < std::min(log.Count, DIAGNOSTIC_LOG_MAXIMUM_ENTRIES); index++) {
+    const DIAGNOSTIC_LOG_ENTRY& kept = log.Entries[index];
+    DiagnosticEntry entry;
+    const std::size_t size = std::min<std::size_t>(kept.Size, DIAGNOSTIC_LOG_MAXIMUM_RECORD);
+    entry.record.assign(kept.Record, kept.Record + size);
+    if (kept.Kind == DIAGNOSTIC_LOG_KIND_DEBUG_MESSAGE) {
+      entry.kind = DiagnosticEntry::Kind::kDebugMessage;
+      entry.text = rendering::RenderDebugMessage(entry.record, memory);
+    } else if (kept.Kind == DIAGNOSTIC_LOG_KIND_ASSERTION) {
+      entry.kind = DiagnosticEntry::Kind::kAssertion;
+      entry.text = rendering::RenderAssertion(entry.record);
+    }
+    entries.push_back(std::move(entry));
+  }
+  return entries;
+}
+
+// What the logs hold and the stack shows since the last checkpoint. Everything
+// below the live stack pointer is free, so the pattern goes back there and the
+// next stage is measured on its own.
+StageResult EmulatedPlatform::TakeStage() {
+  StageResult stage;
+  stage.records = ReadEventLog();
+  stage.diagnostics = ReadDiagnostics(stage.diagnosticsDropped);
+  stage.stackDepth = cpu_.Stack().DeepestUse();
+  stage.instructions = cpu_.Counters().instructions - stageStartInstructions_;
+  stageStartInstructions_ = cpu_.Counters().instructions;
+  deepestStack_ = std::max(deepestStack_, stage.stackDepth);
+  cpu_.Stack().Refill(cpu_.Engine().Register(UC_X86_REG_ESP));
+  return stage;
+}
+
+void EmulatedPlatform::OnCheckpoint() { stages_.push_back(TakeStage()); }
+
+DeadLoopDecision EmulatedPlatform::OnDeadLoop(const DeadLoopPass& pass) {
+  if (pass.pass == 1) {
+    DeadLoopReport report;
+    std::uint32_t dropped = 0;
+    const std::vector<DiagnosticEntry> diagnostics = ReadDiagnostics(dropped);
+    for (auto entry = diagnostics.rbegin(); entry != diagnostics.rend(); ++entry) {
+      if (entry->kind == DiagnosticEntry::Kind::kAssertion) {
+        report.assertion = rendering::DecodeAssertion(entry->record);
+        break;
+      }
+    }
+    deadLoops_.push_back(std::move(report));
+  }
+  if (!options_.deadLoop.release) {
+    return DeadLoopDecision::kStop;
+  }
+  return pass.pass >= options_.deadLoop.passesBeforeRelease ? DeadLoopDecision::kRelease : DeadLoopDecision::kKeepLooping;
+}
+
+void EmulatedPlatform::Collect(PlatformRun& run, const CallResult& call) {
+  const auto block = ReadStruct<FIRMWARE_IMAGE_BLOCK>(cpu_.Engine(), kExchangeBase);
+  const auto results = ReadStruct<FIRMWARE_IMAGE_RESULTS>(cpu_.Engine(), block.Results);
+  if (call.Returned() && *call.value != 0) {
+    throw EmulatorError("the firmware image could not boot its Foundation (entry status " + std::to_string(*call.value) +
+                        ", Foundation status " + std::to_string(results.FoundationStatus) + ")");
+  }
+  if (call.fault) {
+    stages_.push_back(TakeStage());  // the stage the fault cut short
+    run.fault = call.fault;
+  }
+
+  // Stage 0 is the Foundation's boot, 1 the module's start, 2 + i report i.
+  constexpr std::size_t kStartStage = 1;
+  if (stages_.size() > kStartStage) {
+    static_cast<StageResult&>(run.start) = stages_[kStartStage];
+  }
+  if (results.StartReturned != 0) {
+    run.start.status = results.StartStatus;
+  }
+  run.start.registeredCallbacks = results.Registered;
+  for (std::size_t stage = kStartStage + 1; stage < stages_.size(); stage++) {
+    const std::uint32_t index = static_cast<std::uint32_t>(stage - kStartStage - 1);
+    const auto replayed = ReadStruct<FIRMWARE_IMAGE_REPORT_RESULT>(
+        cpu_.Engine(), block.ReportResults + index * sizeof(FIRMWARE_IMAGE_REPORT_RESULT));
+    ReportResult report;
+    static_cast<StageResult&>(report) = stages_[stage];
+    report.returned = replayed.Returned != 0;
+    report.reportStatus = replayed.ReportStatus;
+    if (replayed.WorkerReturned != 0) {
+      report.workerResult = replayed.WorkerResult;
+    }
+    run.reports.push_back(std::move(report));
+  }
+
+  if (run.fault) {
+    const StageResult& last = stages_.back();
+    for (auto entry = last.diagnostics.rbegin(); entry != last.diagnostics.rend(); ++entry) {
+      if (entry->kind == DiagnosticEntry::Kind::kAssertion) {
+        run.faultAssertion = rendering::DecodeAssertion(entry->record);
+        break;
+      }
+    }
+  }
+  for (std::size_t index = 0; index < deadLoops_.size() && index < cpu_.DeadLoops().size(); index++) {
+    deadLoops_[index].loop = cpu_.DeadLoops()[index];
+  }
+  run.deadLoops = deadLoops_;
+  run.counters = cpu_.Counters();
+  run.deepestStack = deepestStack_;
+  run.windowAccesses = window_.Accesses();
+}
+
+PlatformRun EmulatedPlatform::Run(const std::vector<PlatformReport>& reports) {
+  if (ran_) {
+    throw EmulatorError("a platform runs one boot; make a new one for the next");
+  }
+  ran_ = true;
+  WriteFoundationConfiguration();
+  const std::uint32_t block = PlaceExchange(reports);
+  const std::uint32_t arguments[] = {block};
+  const CallResult call = cpu_.Call(firmware_->entry, arguments, options_.instructionBudget);
+  PlatformRun run;
+  Collect(run, call);
+  return run;
+}
+
+PlatformRun RunPlatform(machine::Board& board, const PlatformImages& images, const PlatformOptions& options,
+                        const std::vector<PlatformReport>& reports) {
+  EmulatedPlatform platform(board, images, options);
+  return platform.Run(reports);
+}
+
+}  // namespace vorel::emulator

@@ -1,0 +1,192 @@
+// Runs the real module image and the firmware image on the emulated machine.
+//
+//   machine::Board board(boardConfiguration);            // the device models
+//   const auto images = PlatformImages::FromDirectory(imageDir);
+//   PlatformOptions options;                              // firmware faults, policy, budget
+//   std::vector<PlatformReport> reports = {...};          // the status codes to replay
+//   const PlatformRun run = RunPlatform(board, images, options, reports);
+//
+// The firmware image's entry boots the substitute Foundation (with the faults of
+// options.firmware), installs the event-log PPI and hooks the diagnostics
+// listener as asked, calls the module's PeimEntryPoint, then replays each report
+// through the reporter. The result has, for the start and for each report, what
+// the call returned, the event records the log received, the diagnostics
+// records the listener received (with their text), the deepest stack use and
+// the instructions executed; and the fault that ended the run, if one did, with
+// the assertion the listener received last before it. The board keeps the state
+// of the machine afterwards (clock registers, port accesses, settings).
+//
+// EmulatedPlatform is the same run as an object that stays alive afterwards, for
+// reading guest memory (the strings a message's arguments point at).
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Platform/Emulator/ControllerWindowDevice.h"
+#include "Platform/Emulator/GuestFault.h"
+#include "Platform/Emulator/Ia32Emulator.h"
+#include "Platform/Emulator/PeImage.h"
+#include "Platform/Emulator/SymbolTable.h"
+#include "Platform/Machine/Board.h"
+#include "Platform/Rendering/DiagnosticText.h"
+
+namespace vorel::emulator {
+
+struct ImageFiles {
+  PeImage image;
+  SymbolTable symbols;
+
+  // <directory>/<name>.efi and its link map <directory>/<name>.map.
+  static ImageFiles Load(const std::filesystem::path& directory, const std::string& name);
+};
+
+struct PlatformImages {
+  static constexpr const char* kModuleName = "VorelEventWorkerPei";
+  static constexpr const char* kFirmwareName = "VorelPlatformFirmware";
+
+  ImageFiles module;
+  ImageFiles firmware;
+
+  static PlatformImages FromDirectory(const std::filesystem::path& directory);
+};
+
+// The substitute firmware's faults and parts; all defaults: a working platform.
+struct FirmwareOptions {
+  bool handlerPpiAbsent = false;
+  std::uint32_t registerStatus = 0;  // what Register answers
+  std::uint32_t createHobStatus = 0;
+  std::uint32_t getHobListStatus = 0;
+  bool statusCodeServiceAbsent = false;
+  std::uint32_t hobListCapacity = 0;  // 0: the whole buffer
+  bool eventLogInstalled = true;
+  std::uint32_t eventLogCapacity = 0;  // entries per stage; 0: all the log holds
+  bool listenerHooked = true;
+};
+
+// What a dead loop meets: left alone, the run stops at its first pass and
+// reports it; released, its variable is written after that many passes.
+struct DeadLoopPolicy {
+  bool release = false;
+  std::uint64_t passesBeforeRelease = 1;
+};
+
+struct PlatformOptions {
+  FirmwareOptions firmware;
+  DeadLoopPolicy deadLoop;
+  // For the whole run; a run that has not ended by then is a runaway.
+  std::uint64_t instructionBudget = 200000000;
+};
+
+// Where a report's DataAddress points.
+enum class PayloadPlacement : std::uint8_t { kReporterBuffer = 0, kAddressAsGiven = 1, kNoDataBlock = 2 };
+
+struct PlatformReport {
+  std::uint32_t type = 0;
+  std::uint32_t value = 0;
+  std::uint32_t instance = 0;
+  std::uint16_t size = 0;  // DataHeader.Size, as given
+  std::uint8_t dataType = 0;
+  PayloadPlacement placement = PayloadPlacement::kReporterBuffer;
+  std::uint64_t dataAddress = 0;  // with kAddressAsGiven
+  std::vector<std::uint8_t> payload;
+};
+
+struct LoggedEvent {
+  std::uint32_t kind = 0;
+  std::vector<std::uint8_t> bytes;  // exactly the Size bytes Log received
+
+  bool operator==(const LoggedEvent&) const = default;
+};
+
+struct DiagnosticEntry {
+  enum class Kind { kDebugMessage, kAssertion, kUnknown };
+  Kind kind = Kind::kUnknown;
+  std::vector<std::uint8_t> record;  // the record as the listener kept it
+  std::string text;                  // the message, or "ASSERT file(line): expression\n"
+};
+
+struct StageResult {
+  std::vector<LoggedEvent> records;
+  std::vector<DiagnosticEntry> diagnostics;
+  std::uint32_t diagnosticsDropped = 0;  // records the full listener log could not keep
+  std::uint32_t stackDepth = 0;          // deepest stack use during the stage, bytes from the top
+  std::uint64_t instructions = 0;
+};
+
+struct StartResult : StageResult {
+  std::optional<std::uint32_t> status;  // PeimEntryPoint's result, when it returned
+  std::uint32_t registeredCallbacks = 0;
+};
+
+struct ReportResult : StageResult {
+  bool returned = false;                      // the report's call came back
+  std::uint32_t reportStatus = 0;             // what ReportStatusCode answered
+  std::optional<std::uint32_t> workerResult;  // the outermost callback's result
+};
+
+struct DeadLoopReport {
+  DeadLoopRecord loop;
+  std::optional<rendering::AssertionText> assertion;  // the listener's last assertion before it
+};
+
+struct PlatformRun {
+  StartResult start;
+  std::vector<ReportResult> reports;  // one per replayed report; the last may be cut by a fault
+  std::optional<GuestFault> fault;
+  std::optional<rendering::AssertionText> faultAssertion;
+  std::vector<DeadLoopReport> deadLoops;
+  ProcessorCounters counters;
+  std::uint32_t deepestStack = 0;  // the whole run, Foundation included
+  std::vector<WindowAccess> windowAccesses;
+
+  bool Faulted() const { return fault.has_value(); }
+};
+
+class EmulatedPlatform {
+ public:
+  EmulatedPlatform(machine::Board& board, const PlatformImages& images, const PlatformOptions& options);
+  ~EmulatedPlatform();
+  EmulatedPlatform(const EmulatedPlatform&) = delete;
+  EmulatedPlatform& operator=(const EmulatedPlatform&) = delete;
+
+  // Once per platform: a board runs one boot.
+  PlatformRun Run(const std::vector<PlatformReport>& reports);
+
+  // Guest memory, for rendering::MemoryReader.
+  bool ReadMemory(std::uint32_t address, std::uint8_t* bytes, std::size_t size) const;
+  const Ia32Emulator& Processor() const { return cpu_; }
+
+ private:
+  struct Stage;
+
+  void WriteFoundationConfiguration();
+  std::uint32_t PlaceExchange(const std::vector<PlatformReport>& reports);
+  void OnCheckpoint();
+  DeadLoopDecision OnDeadLoop(const DeadLoopPass& pass);
+  StageResult TakeStage();
+  std::vector<DiagnosticEntry> ReadDiagnostics(std::uint32_t& dropped) const;
+  std::vector<LoggedEvent> ReadEventLog() const;
+  void Collect(PlatformRun& run, const CallResult& call);
+
+  machine::Board& board_;
+  PlatformOptions options_;
+  Ia32Emulator cpu_;
+  ControllerWindowDevice window_;
+  const LoadedImage* module_ = nullptr;
+  const LoadedImage* firmware_ = nullptr;
+  bool ran_ = false;
+  std::uint64_t stageStartInstructions_ = 0;
+  std::uint32_t deepestStack_ = 0;
+  std::vector<StageResult> stages_;  // in checkpoint order
+  std::vector<DeadLoopReport> deadLoops_;
+};
+
+PlatformRun RunPlatform(machine::Board& board, const PlatformImages& images, const PlatformOptions& options,
+                        const std::vector<PlatformReport>& reports);
+
+}  // namespace vorel::emulator
