@@ -24,7 +24,7 @@ else()
   add_library(VorelRendering INTERFACE)
 endif()
 
-foreach(part Platform/Emulator Tools Tests/System)
+foreach(part Platform/Emulator Tools Tests/System Benchmarks)
   add_subdirectory(${VOREL_SOURCE_ROOT}/${part} ${CMAKE_BINARY_DIR}/${part})
 endforeach()
 if(EXISTS ${VOREL_SOURCE_ROOT}/Tests/Tool/CMakeLists.txt)

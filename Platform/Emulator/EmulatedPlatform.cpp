@@ -19,6 +19,8 @@ constexpr const char* kEventLogSymbol = "gEventLog";
 constexpr const char* kDiagnosticLogSymbol = "gDiagnosticLog";
 constexpr const char* kFoundationConfigurationSymbol = "gPeiFoundationConfiguration";
 constexpr std::uint32_t kPayloadAlignment = 8;
+// The firmware image is loaded first, the module second.
+constexpr std::size_t kModuleIndex = 1;
 
 // gPeiFoundationConfiguration: six 32-bit fields in this order.
 struct FoundationConfiguration {
@@ -176,6 +178,8 @@ StageResult EmulatedPlatform::TakeStage() {
   stage.stackDepth = cpu_.Stack().DeepestUse();
   stage.instructions = cpu_.Counters().instructions - stageStartInstructions_;
   stageStartInstructions_ = cpu_.Counters().instructions;
+  stage.moduleInstructions = cpu_.InstructionsIn(kModuleIndex) - stageStartModuleInstructions_;
+  stageStartModuleInstructions_ = cpu_.InstructionsIn(kModuleIndex);
   deepestStack_ = std::max(deepestStack_, stage.stackDepth);
   cpu_.Stack().Refill(cpu_.Engine().Register(UC_X86_REG_ESP));
   return stage;

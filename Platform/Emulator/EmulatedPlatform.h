@@ -115,7 +115,8 @@ struct StageResult {
   std::vector<DiagnosticEntry> diagnostics;
   std::uint32_t diagnosticsDropped = 0;  // records the full listener log could not keep
   std::uint32_t stackDepth = 0;          // deepest stack use during the stage, bytes from the top
-  std::uint64_t instructions = 0;
+  std::uint64_t instructions = 0;        // all of the stage, the firmware's included
+  std::uint64_t moduleInstructions = 0;  // those inside the module's image
 };
 
 struct StartResult : StageResult {
@@ -181,6 +182,7 @@ class EmulatedPlatform {
   const LoadedImage* firmware_ = nullptr;
   bool ran_ = false;
   std::uint64_t stageStartInstructions_ = 0;
+  std::uint64_t stageStartModuleInstructions_ = 0;
   std::uint32_t deepestStack_ = 0;
   std::vector<StageResult> stages_;  // in checkpoint order
   std::vector<DeadLoopReport> deadLoops_;

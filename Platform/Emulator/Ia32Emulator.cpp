@@ -106,6 +106,7 @@ const LoadedImage& Ia32Emulator::LoadImage(const PeImage& image, const SymbolTab
     engine_.Protect(base + section.virtualAddress, RoundUpToPage(section.virtualSize), ProtectionOf(section));
   }
   images_.push_back(std::move(loaded));
+  imageInstructions_.push_back(0);
   const LoadedImage& placed = images_.back();
 
   HookDecodedInstructions(placed);
@@ -322,6 +323,11 @@ void Ia32Emulator::OnInstruction(uc_engine*, std::uint64_t address, std::uint32_
     return;
   }
   emulator->currentInstruction_ = static_cast<std::uint32_t>(address);
+  for (std::size_t index = 0; index < emulator->images_.size(); index++) {
+    if (emulator->images_[index].Contains(emulator->currentInstruction_)) {
+      emulator->imageInstructions_[index]++;
+    }
+  }
   if (++emulator->counters_.instructions > emulator->budgetEnd_) {
     emulator->RecordFault(FaultKind::kRunaway,
                           "no return within " + std::to_string(emulator->budget_) + " instructions",

@@ -98,6 +98,8 @@ class Ia32Emulator {
   GuestStack& Stack() { return *stack_; }
   const std::deque<LoadedImage>& Images() const { return images_; }
   const ProcessorCounters& Counters() const { return counters_; }
+  // Instructions executed inside the image loaded `index`-th (from 0).
+  std::uint64_t InstructionsIn(std::size_t index) const { return imageInstructions_.at(index); }
   const std::vector<DeadLoopRecord>& DeadLoops() const { return deadLoops_; }
   // The RDTSC and PAUSE instructions found in the loaded images and hooked.
   const std::vector<DecodedInstruction>& HookedInstructions() const { return hookedInstructions_; }
@@ -140,6 +142,7 @@ class Ia32Emulator {
   Disassembler disassembler_;
   std::unique_ptr<GuestStack> stack_;
   std::deque<LoadedImage> images_;  // stable addresses: LoadImage hands out references
+  std::vector<std::uint64_t> imageInstructions_;
   std::deque<AddressHook> addressHooks_;
   std::deque<DeviceHook> deviceHooks_;
   std::vector<DecodedInstruction> hookedInstructions_;
