@@ -210,17 +210,18 @@ void Ia32Emulator::SetInterruptsEnabled(bool enabled) {
 }
 
 Registers Ia32Emulator::ReadRegisters() const {
+  // Also read from inside hooks, so nothing here throws.
   Registers registers;
-  registers.eax = engine_.Register(UC_X86_REG_EAX);
-  registers.ebx = engine_.Register(UC_X86_REG_EBX);
-  registers.ecx = engine_.Register(UC_X86_REG_ECX);
-  registers.edx = engine_.Register(UC_X86_REG_EDX);
-  registers.esi = engine_.Register(UC_X86_REG_ESI);
-  registers.edi = engine_.Register(UC_X86_REG_EDI);
-  registers.ebp = engine_.Register(UC_X86_REG_EBP);
-  registers.esp = engine_.Register(UC_X86_REG_ESP);
-  registers.eip = engine_.Register(UC_X86_REG_EIP);
-  registers.eflags = engine_.Register(UC_X86_REG_EFLAGS);
+  engine_.TryRegister(UC_X86_REG_EAX, registers.eax);
+  engine_.TryRegister(UC_X86_REG_EBX, registers.ebx);
+  engine_.TryRegister(UC_X86_REG_ECX, registers.ecx);
+  engine_.TryRegister(UC_X86_REG_EDX, registers.edx);
+  engine_.TryRegister(UC_X86_REG_ESI, registers.esi);
+  engine_.TryRegister(UC_X86_REG_EDI, registers.edi);
+  engine_.TryRegister(UC_X86_REG_EBP, registers.ebp);
+  engine_.TryRegister(UC_X86_REG_ESP, registers.esp);
+  engine_.TryRegister(UC_X86_REG_EIP, registers.eip);
+  engine_.TryRegister(UC_X86_REG_EFLAGS, registers.eflags);
   return registers;
 }
 
@@ -276,8 +277,16 @@ void Ia32Emulator::RecordFault(FaultKind kind, const std::string& detail, std::u
     // uc_emu_stop alone lets the rest of the translation block run, and a write
     // of EIP cancels a pending stop; sending EIP to the return trap, where every
     // call ends, stops before anything else executes.
-    engine_.SetRegister(UC_X86_REG_EIP, kReturnTrapAddress);
-    uc_emu_stop(engine_.get());
+    engine_.TrySetRegister(UC_X86_REG_EIP, kReturnTrapAddress);
+    StopEmulation();
+  }
+}
+
+void Ia32Emulator::StopEmulation() {
+  // Called from hooks, where nothing may throw. A refused stop changes nothing:
+  // EIP already names the return trap, where the run ends all the same.
+  if (const uc_err status = uc_emu_stop(engine_.get()); status != UC_ERR_OK && fault_) {
+    fault_->detail += std::string(" (uc_emu_stop: ") + uc_strerror(status) + ")";
   }
 }
 
@@ -318,8 +327,8 @@ void Ia32Emulator::OnInstruction(uc_engine*, std::uint64_t address, std::uint32_
   if (emulator->fault_) {
     // A fault raised inside a port or device callback lets the translation
     // block go on; the next instruction is where it stops.
-    emulator->engine_.SetRegister(UC_X86_REG_EIP, kReturnTrapAddress);
-    uc_emu_stop(emulator->engine_.get());
+    emulator->engine_.TrySetRegister(UC_X86_REG_EIP, kReturnTrapAddress);
+    emulator->StopEmulation();
     return;
   }
   emulator->currentInstruction_ = static_cast<std::uint32_t>(address);
@@ -394,7 +403,8 @@ void Ia32Emulator::OnInterrupt(uc_engine*, std::uint32_t vector, void* self) {
 
 bool Ia32Emulator::OnInvalidInstruction(uc_engine*, void* self) {
   auto* emulator = static_cast<Ia32Emulator*>(self);
-  const std::uint32_t address = emulator->engine_.Register(UC_X86_REG_EIP);
+  std::uint32_t address = emulator->currentInstruction_;
+  emulator->engine_.TryRegister(UC_X86_REG_EIP, address);
   emulator->NoteFault(FaultKind::kUndefinedInstruction, "the processor cannot decode the instruction", address);
   return false;
 }

@@ -123,6 +123,7 @@ class Ia32Emulator {
   // Keep the first fault; NoteFault is for hooks that stop Unicorn by their
   // result, RecordFault also stops it from any other hook.
   void NoteFault(FaultKind kind, const std::string& detail, std::uint32_t address);
+  void StopEmulation();
 
   static void OnInstruction(uc_engine* uc, std::uint64_t address, std::uint32_t size, void* self);
   static void OnAddress(uc_engine* uc, std::uint64_t address, std::uint32_t size, void* hook);

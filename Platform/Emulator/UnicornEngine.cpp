@@ -14,7 +14,8 @@ void Check(uc_err status, const std::string& call) {
 
 UnicornEngine::UnicornEngine() { Check(uc_open(UC_ARCH_X86, UC_MODE_32, &engine_), "uc_open"); }
 
-UnicornEngine::~UnicornEngine() { uc_close(engine_); }
+// A destructor cannot report; closing an engine that opened does not fail.
+UnicornEngine::~UnicornEngine() { static_cast<void>(uc_close(engine_)); }
 
 void UnicornEngine::Map(std::uint32_t address, std::uint32_t size, std::uint32_t protection) {
   Check(uc_mem_map(engine_, address, size, protection), "uc_mem_map at " + std::to_string(address));
@@ -59,6 +60,15 @@ std::uint32_t UnicornEngine::Register(uc_x86_reg reg) const {
 
 void UnicornEngine::SetRegister(uc_x86_reg reg, std::uint32_t value) {
   Check(uc_reg_write(engine_, reg, &value), "uc_reg_write");
+}
+
+bool UnicornEngine::TryRegister(uc_x86_reg reg, std::uint32_t& value) const noexcept {
+  value = 0;
+  return uc_reg_read(engine_, reg, &value) == UC_ERR_OK;
+}
+
+bool UnicornEngine::TrySetRegister(uc_x86_reg reg, std::uint32_t value) noexcept {
+  return uc_reg_write(engine_, reg, &value) == UC_ERR_OK;
 }
 
 }  // namespace vorel::emulator

@@ -34,6 +34,9 @@ class UnicornEngine {
 
   std::uint32_t Register(uc_x86_reg reg) const;
   void SetRegister(uc_x86_reg reg, std::uint32_t value);
+  // For hooks, which must not throw: false when Unicorn refuses.
+  bool TryRegister(uc_x86_reg reg, std::uint32_t& value) const noexcept;
+  bool TrySetRegister(uc_x86_reg reg, std::uint32_t value) noexcept;
 
  private:
   uc_engine* engine_ = nullptr;
