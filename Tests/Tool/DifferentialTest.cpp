@@ -28,7 +28,9 @@ std::vector<std::string> ShippedScenarios() {
   return names;
 }
 
-// What both machines must agree on.
+// What both machines must agree on. A run given up as a runaway stops where its
+// runner's bound runs out (an instruction budget in the emulator, a span of
+// virtual time natively), so the clock it leaves is not compared.
 [[maybe_unused]] Json ComparedPart(const Json& document) {
   Json reports = Json::array();
   for (const Json& report : document["reports"]) {
@@ -37,9 +39,14 @@ std::vector<std::string> ShippedScenarios() {
     reports.push_back(compared);
   }
   const Json& fault = document["fault"];
-  return {{"start", document["start"]},
+  const bool runaway = !fault.is_null() && fault["kind"] == "runaway";
+  Json start = document["start"];
+  if (runaway) {
+    start.erase("clock_after");
+  }
+  return {{"start", start},
           {"reports", reports},
-          {"clock", document["clock"]},
+          {"clock", runaway ? Json(nullptr) : document["clock"]},
           {"breakpoints", document["breakpoints"]},
           {"fault", fault.is_null() ? Json(nullptr) : Json{{"kind", fault["kind"]}, {"assertion", fault["assertion"]}}}};
 }

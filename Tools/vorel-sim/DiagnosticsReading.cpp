@@ -19,20 +19,25 @@ std::string FormatOf(std::span<const std::uint8_t> record) {
 
 }  // namespace
 
+void AddDiagnostic(Diagnostics& diagnostics, std::uint32_t kind, std::span<const std::uint8_t> record,
+                   const rendering::MemoryReader& memory) {
+  if (kind == DIAGNOSTIC_LOG_KIND_DEBUG_MESSAGE) {
+    diagnostics.messages.push_back(
+        {rendering::DebugMessageLevel(record), FormatOf(record), rendering::RenderDebugMessage(record, memory)});
+  } else if (kind == DIAGNOSTIC_LOG_KIND_ASSERTION) {
+    rendering::AssertionText assertion = rendering::DecodeAssertion(record);
+    diagnostics.assertions.push_back({std::move(assertion.file), assertion.line, std::move(assertion.expression)});
+  }
+}
+
 Diagnostics ReadDiagnostics(const DIAGNOSTIC_LOG& log, const rendering::MemoryReader& memory) {
   Diagnostics diagnostics;
   const std::uint32_t count = std::min(log.Count, DIAGNOSTIC_LOG_MAXIMUM_ENTRIES);
   for (std::uint32_t index = 0; index < count; index++) {
     const DIAGNOSTIC_LOG_ENTRY& entry = log.Entries[index];
-    const std::span<const std::uint8_t> record(entry.Record, std::min(entry.Size, DIAGNOSTIC_LOG_MAXIMUM_RECORD));
-    if (entry.Kind == DIAGNOSTIC_LOG_KIND_DEBUG_MESSAGE) {
-      diagnostics.messages.push_back(
-          {rendering::DebugMessageLevel(record), FormatOf(record), rendering::RenderDebugMessage(record, memory)});
-    } else if (entry.Kind == DIAGNOSTIC_LOG_KIND_ASSERTION) {
-      rendering::AssertionText assertion = rendering::DecodeAssertion(record);
-      diagnostics.assertions.push_back(
-          {std::move(assertion.file), assertion.line, std::move(assertion.expression)});
-    }
+    AddDiagnostic(diagnostics, entry.Kind,
+                  std::span<const std::uint8_t>(entry.Record, std::min(entry.Size, DIAGNOSTIC_LOG_MAXIMUM_RECORD)),
+                  memory);
   }
   return diagnostics;
 }

@@ -109,8 +109,7 @@ void OnDeadLoopPass(volatile std::uint32_t* release, std::uint64_t pass) {
   }
   Fault fault;
   fault.kind = "dead-loop";
-  fault.description = "the module stopped in its dead loop after a failed assertion; nothing released it in " +
-                      std::to_string(pass) + " passes";
+  fault.description = "the module entered its dead loop after a failed assertion, and nothing releases it";
   (void)release;
   if (const void* loop = CallerOf(kDeadLoopPassFunction)) {
     Locate(loop, fault);

@@ -1,6 +1,6 @@
 // Bounds each call into the natively linked module, so that a run ends with a
 // fault report instead of hanging or crashing the process:
-//   - a dead loop is given up after kDeadLoopPassLimit passes;
+//   - a dead loop is given up at its first pass (nothing would release it);
 //   - a spin loop is given up once one call has used kVirtualTimeBudget of
 //     virtual time (checked on every pause hint, which every spin loop of the
 //     module gives);
@@ -25,7 +25,7 @@ struct GuardedCall {
 
 class NativeGuard {
  public:
-  static constexpr std::uint64_t kDeadLoopPassLimit = 1000;
+  static constexpr std::uint64_t kDeadLoopPassLimit = 1;
   static constexpr machine::Picoseconds kVirtualTimeBudget = machine::kPicosecondsPerSecond;
 
   // Installs the fault handlers and the processor's dead-loop handler; one guard at a time.

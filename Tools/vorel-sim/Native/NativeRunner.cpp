@@ -17,6 +17,8 @@
 #include "Tools/vorel-sim/BoardSetup.h"
 #include "Tools/vorel-sim/DiagnosticsReading.h"
 #include "Tools/vorel-sim/EventLogReading.h"
+#include "Tools/vorel-sim/IoTrace.h"
+#include "Tools/vorel-sim/ReplayPlan.h"
 #include "Tools/vorel-sim/Native/NativeGuard.h"
 #include "Tools/vorel-sim/Native/WorkerResultRecorder.h"
 
@@ -76,32 +78,26 @@ std::vector<LoggedRecord> TakeRecords() {
   return records;
 }
 
+// The bus keeps every access; natively it is emptied after each call, so that a
+// long run does not hold them all.
 void TakeIo(machine::PortBus& bus, SimulationResult& result) {
   if (result.io) {
     for (const machine::PortAccess& access : bus.Accesses()) {
-      result.io->push_back({access.time, "port", access.operation.port,
-                            static_cast<std::uint8_t>(access.operation.width),
-                            access.operation.direction == machine::AccessDirection::kWrite, access.operation.value});
+      result.io->push_back(PortTraceEntry(access));
     }
   }
   bus.ClearAccesses();
 }
 
-EVENT_REPORT RequestFor(const ReportScenario& report) {
+EVENT_REPORT RequestFor(const PlannedReport& planned) {
   EVENT_REPORT request{};
-  request.Type = report.type;
-  request.Value = report.value;
-  request.Size = report.EffectiveSize();
-  request.DataType = report.dataType;
-  if (report.address) {
-    request.Placement = EVENT_REPORTER_ADDRESS_AS_GIVEN;
-    request.DataAddress = *report.address;
-  } else if (report.payload.empty()) {
-    request.Placement = EVENT_REPORTER_ADDRESS_AS_GIVEN;
-    request.DataAddress = 0;
-  } else {
-    request.Placement = EVENT_REPORTER_PAYLOAD_IN_BUFFER;
-  }
+  request.Type = planned.report->type;
+  request.Value = planned.report->value;
+  request.Size = planned.report->EffectiveSize();
+  request.DataType = planned.report->dataType;
+  request.Placement =
+      planned.payloadInReporterBuffer ? EVENT_REPORTER_PAYLOAD_IN_BUFFER : EVENT_REPORTER_ADDRESS_AS_GIVEN;
+  request.DataAddress = planned.dataAddress;
   return request;
 }
 
@@ -150,32 +146,26 @@ SimulationResult RunNative(const Scenario& scenario, const RunOptions& options) 
   result.fault = start.fault;
   WrapRegisteredCallbacks();
 
-  for (std::size_t index = 0; index < scenario.reports.size() && !result.Faulted(); index++) {
-    const ReportScenario& report = scenario.reports[index];
-    for (std::uint32_t repetition = 1; repetition <= report.repeat && !result.Faulted(); repetition++) {
-      ReportResult& replayed = result.reports.emplace_back();
-      replayed.report = static_cast<std::uint32_t>(index + 1);
-      replayed.repetition = repetition;
-      replayed.repetitions = report.repeat;
-      replayed.value = report.value;
-      replayed.type = report.type;
-      replayed.dataType = report.dataType;
-      replayed.size = report.EffectiveSize();
-      if (EFI_ERROR(EventReporterPlacePayload(report.payload.data(), static_cast<UINT32>(report.payload.size())))) {
-        throw RunnerError("the reporter's buffer does not hold the payload of report " + std::to_string(index + 1));
-      }
-      const EVENT_REPORT request = RequestFor(report);
-      gWorkerResults.Clear();
-      const GuardedCall call = guard.Run([&] {
-        return static_cast<std::uint32_t>(EventReporterReport(PeiFoundationServicesPointer(), &request));
-      });
-      replayed.address = gEventReporter.Block.DataAddress;
-      replayed.result = gWorkerResults.Outermost();
-      replayed.records = TakeRecords();
-      replayed.diagnostics = TakeDiagnostics();
-      TakeIo(board.bus, result);
-      result.fault = call.fault;
+  for (const PlannedReport& planned : PlanReplay(scenario)) {
+    if (result.Faulted()) {
+      break;
     }
+    ReportResult& replayed = result.reports.emplace_back(ResultHeader(planned));
+    const std::vector<std::uint8_t>& payload = planned.report->payload;
+    if (EFI_ERROR(EventReporterPlacePayload(payload.data(), static_cast<UINT32>(payload.size())))) {
+      throw RunnerError("the reporter's buffer does not hold the payload of report " + std::to_string(planned.number));
+    }
+    const EVENT_REPORT request = RequestFor(planned);
+    gWorkerResults.Clear();
+    const GuardedCall call = guard.Run([&] {
+      return static_cast<std::uint32_t>(EventReporterReport(PeiFoundationServicesPointer(), &request));
+    });
+    replayed.address = gEventReporter.Block.DataAddress;
+    replayed.result = gWorkerResults.Outermost();
+    replayed.records = TakeRecords();
+    replayed.diagnostics = TakeDiagnostics();
+    TakeIo(board.bus, result);
+    result.fault = call.fault;
   }
 
   result.clockAtEnd = ReadClockRegisters(board.realTimeClock);

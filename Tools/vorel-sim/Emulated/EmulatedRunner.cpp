@@ -1,0 +1,205 @@
+#include "Tools/vorel-sim/Emulated/EmulatedRunner.h"
+
+#include "Platform/Emulator/EmulatedPlatform.h"
+#include "Platform/Emulator/EmulatorError.h"
+#include "Platform/Firmware/DiagnosticLog.h"
+#include "Tools/vorel-sim/BoardSetup.h"
+#include "Tools/vorel-sim/DiagnosticsReading.h"
+#include "Tools/vorel-sim/IoTrace.h"
+#include "Tools/vorel-sim/ReplayPlan.h"
+
+namespace vorel::sim {
+
+namespace {
+
+using emulator::PlatformRun;
+
+// What a refusing handler answers Register with: its callback table is full.
+constexpr std::uint32_t kRefusedRegistration = 0x80000009;  // EFI_OUT_OF_RESOURCES
+// The run's bound: enough for a start-up and for each report whose clock waits
+// time out (10,001 delays of 10 us, some 25 million instructions), and no more,
+// so that a runaway is given up within seconds.
+constexpr std::uint64_t kStartInstructionBudget = 40000000;
+constexpr std::uint64_t kReportInstructionBudget = 30000000;
+// The reporter's payload buffer: gEventReporter.Payload, 40 bytes into the storage.
+constexpr const char* kReporterSymbol = "gEventReporter";
+constexpr std::uint32_t kReporterPayloadOffset = 40;
+
+emulator::PlatformOptions OptionsFor(const Scenario& scenario, std::size_t reports) {
+  emulator::PlatformOptions options;
+  options.instructionBudget = kStartInstructionBudget + kReportInstructionBudget * reports;
+  options.firmware.handlerPpiAbsent = scenario.firmware.statusCodeHandler == HandlerPresence::kAbsent;
+  options.firmware.registerStatus =
+      scenario.firmware.statusCodeHandler == HandlerPresence::kRefuses ? kRefusedRegistration : 0;
+  options.firmware.eventLogInstalled = scenario.firmware.eventLog == EventLogPresence::kPresent;
+  options.firmware.listenerHooked = true;
+  options.deadLoop.release = false;
+  return options;
+}
+
+std::vector<emulator::PlatformReport> ReportsFor(const std::vector<PlannedReport>& plan) {
+  std::vector<emulator::PlatformReport> reports;
+  for (const PlannedReport& planned : plan) {
+    emulator::PlatformReport report;
+    report.type = planned.report->type;
+    report.value = planned.report->value;
+    report.size = planned.report->EffectiveSize();
+    report.dataType = planned.report->dataType;
+    report.placement = planned.payloadInReporterBuffer ? emulator::PayloadPlacement::kReporterBuffer
+                                                       : emulator::PayloadPlacement::kAddressAsGiven;
+    report.dataAddress = planned.dataAddress;
+    report.payload = planned.report->payload;
+    reports.push_back(std::move(report));
+  }
+  return reports;
+}
+
+std::uint32_t DiagnosticKind(emulator::DiagnosticEntry::Kind kind) {
+  switch (kind) {
+    case emulator::DiagnosticEntry::Kind::kDebugMessage:
+      return DIAGNOSTIC_LOG_KIND_DEBUG_MESSAGE;
+    case emulator::DiagnosticEntry::Kind::kAssertion:
+      return DIAGNOSTIC_LOG_KIND_ASSERTION;
+    case emulator::DiagnosticEntry::Kind::kUnknown:
+      break;
+  }
+  return 0;
+}
+
+Diagnostics DiagnosticsOf(const emulator::StageResult& stage, const emulator::EmulatedPlatform& platform) {
+  const rendering::MemoryReader memory = [&platform](std::uint32_t address, std::uint8_t* bytes, std::size_t size) {
+    return platform.ReadMemory(address, bytes, size);
+  };
+  Diagnostics diagnostics;
+  for (const emulator::DiagnosticEntry& entry : stage.diagnostics) {
+    AddDiagnostic(diagnostics, DiagnosticKind(entry.kind), entry.record, memory);
+  }
+  return diagnostics;
+}
+
+std::vector<LoggedRecord> RecordsOf(const emulator::StageResult& stage) {
+  std::vector<LoggedRecord> records;
+  for (const emulator::LoggedEvent& event : stage.records) {
+    records.push_back({event.kind, event.bytes});
+  }
+  return records;
+}
+
+const char* ToolFaultKind(emulator::FaultKind kind) {
+  switch (kind) {
+    case emulator::FaultKind::kUnmappedAccess:
+      return "unmapped-access";
+    case emulator::FaultKind::kProtectedAccess:
+      return "protected-access";
+    case emulator::FaultKind::kUndefinedInstruction:
+      return "undefined-instruction";
+    case emulator::FaultKind::kProcessorException:
+      return "processor-exception";
+    case emulator::FaultKind::kRunaway:
+      return "runaway";
+    case emulator::FaultKind::kHalted:
+      return "halted";
+    case emulator::FaultKind::kDeadLoop:
+      return "dead-loop";
+    case emulator::FaultKind::kHostError:
+      break;
+  }
+  return "host-error";
+}
+
+Fault FaultOf(const emulator::GuestFault& guest) {
+  Fault fault;
+  fault.kind = ToolFaultKind(guest.kind);
+  fault.description = guest.detail;
+  fault.image = guest.location.image;
+  fault.symbol = guest.location.symbol;
+  fault.offset = guest.location.offset;
+  fault.address = guest.location.address;
+  fault.instruction = guest.instruction;
+  const emulator::Registers& r = guest.registers;
+  fault.registers = {{"eax", r.eax}, {"ebx", r.ebx}, {"ecx", r.ecx}, {"edx", r.edx},   {"esi", r.esi},
+                     {"edi", r.edi}, {"ebp", r.ebp}, {"esp", r.esp}, {"eip", r.eip}, {"eflags", r.eflags}};
+  return fault;
+}
+
+std::vector<IoAccess> TraceOf(const machine::Board& board, const PlatformRun& run) {
+  std::vector<IoAccess> ports;
+  for (const machine::PortAccess& access : board.bus.Accesses()) {
+    ports.push_back(PortTraceEntry(access));
+  }
+  std::vector<IoAccess> window;
+  for (const emulator::WindowAccess& access : run.windowAccesses) {
+    window.push_back({access.time, "window", board.managementController.WindowBase() + access.offset,
+                      static_cast<std::uint8_t>(access.size), access.write, static_cast<std::uint32_t>(access.value)});
+  }
+  return MergeByTime(std::move(ports), window);
+}
+
+// Where the reporter places payloads, in the firmware image.
+std::uint32_t ReporterPayloadAddress(const emulator::EmulatedPlatform& platform) {
+  for (const emulator::LoadedImage& image : platform.Processor().Images()) {
+    if (const std::optional<std::uint32_t> reporter = image.symbols.AddressOf(kReporterSymbol)) {
+      return *reporter + kReporterPayloadOffset;
+    }
+  }
+  throw RunnerError(std::string("no loaded image has the symbol ") + kReporterSymbol);
+}
+
+// The clock right after the module's start-up: the same boot without the reports.
+ClockRegisters ClockAfterStart(const Scenario& scenario, const emulator::PlatformImages& images) {
+  machine::Board board(BoardConfigurationFor(scenario));
+  ApplyOverrides(board, scenario);
+  emulator::EmulatedPlatform platform(board, images, OptionsFor(scenario, 0));
+  platform.Run({});
+  return ReadClockRegisters(board.realTimeClock);
+}
+
+}  // namespace
+
+SimulationResult RunEmulated(const Scenario& scenario, const RunOptions& options,
+                             const std::filesystem::path& imageDirectory) {
+  SimulationResult result;
+  result.runner = "emulated";
+  result.scenario = scenario.source;
+  try {
+    const emulator::PlatformImages images = emulator::PlatformImages::FromDirectory(imageDirectory);
+    machine::Board board(BoardConfigurationFor(scenario));
+    ApplyOverrides(board, scenario);
+    result.start.clockBefore = ReadClockRegisters(board.realTimeClock);
+
+    const std::vector<PlannedReport> plan = PlanReplay(scenario);
+    emulator::EmulatedPlatform platform(board, images, OptionsFor(scenario, plan.size()));
+    const PlatformRun run = platform.Run(ReportsFor(plan));
+
+    result.start.status = run.start.status;
+    result.start.registered = run.start.registeredCallbacks != 0;
+    result.start.diagnostics = DiagnosticsOf(run.start, platform);
+    const std::uint32_t reporterPayload = ReporterPayloadAddress(platform);
+    for (std::size_t index = 0; index < run.reports.size(); index++) {
+      const emulator::ReportResult& made = run.reports[index];
+      ReportResult& replayed = result.reports.emplace_back(ResultHeader(plan[index]));
+      if (plan[index].payloadInReporterBuffer) {
+        replayed.address = reporterPayload;
+      }
+      replayed.result = made.workerResult;
+      replayed.records = RecordsOf(made);
+      replayed.diagnostics = DiagnosticsOf(made, platform);
+    }
+    if (run.fault) {
+      result.fault = FaultOf(*run.fault);
+    }
+    result.clockAtEnd = ReadClockRegisters(board.realTimeClock);
+    result.start.clockAfter = (plan.empty() || !run.start.status) ? result.clockAtEnd : ClockAfterStart(scenario, images);
+    result.breakpoints = run.counters.breakpoints;
+    result.stackDepth = run.deepestStack;
+    if (options.traceIo) {
+      result.io = TraceOf(board, run);
+    }
+  } catch (const emulator::EmulatorError& error) {
+    throw RunnerError(error.what());
+  }
+  AttachLastAssertionToFault(result);
+  return result;
+}
+
+}  // namespace vorel::sim
