@@ -1,0 +1,127 @@
+// The JSON document's shape is a contract (docs/json-output.md): a whole result
+// written out and compared with the whole document it must give, key order
+// included, and the cases where parts are absent.
+#include <gtest/gtest.h>
+
+#include "Tools/vorel-sim/JsonReport.h"
+
+namespace vorel::sim {
+namespace {
+
+ClockRegisters Clock(std::uint8_t seconds) {
+  ClockRegisters clock;
+  clock.timeAndControl = {seconds, 0, 0x26, 0, 0x09, 0, 0x05, 0x14, 0x03, 0x24, 0x26, 0x02, 0x00, 0x80};
+  clock.century = 0x20;
+  return clock;
+}
+
+SimulationResult FaultedRun() {
+  SimulationResult result;
+  result.runner = "emulated";
+  result.scenario = "Scenarios/x.toml";
+  result.start.status = 0;
+  result.start.registered = true;
+  result.start.clockBefore = Clock(0x53);
+  result.start.clockAfter = Clock(0x54);
+  result.start.diagnostics.messages = {{0x40, "%a\n", "Entry\n"}};
+  ReportResult report;
+  report.report = 2;
+  report.repetition = 1;
+  report.repetitions = 1;
+  report.value = 0x801000B1;
+  report.type = 2;
+  report.dataType = 3;
+  report.size = 0;
+  report.address = 0x107238;
+  report.records = {{1, {0xBF, 0x01, 0x00, 0x0A}}};
+  report.diagnostics.assertions = {{"Universal/A.cpp", 204, "Size > 0"}};
+  result.reports = {report};
+  result.clockAtEnd = Clock(0x55);
+  Fault fault;
+  fault.kind = "dead-loop";
+  fault.description = "dead loop";
+  fault.image = "VorelEventWorkerPei.efi";
+  fault.symbol = "CpuDeadLoopPause";
+  fault.offset = 0;
+  fault.address = 0x203053;
+  fault.instruction = "pause";
+  fault.registers = {{"eax", 1}, {"eip", 0x203053}};
+  fault.assertion = Assertion{"Universal/A.cpp", 204, "Size > 0"};
+  result.fault = fault;
+  result.breakpoints = 3;
+  result.stackDepth = 1516;
+  return result;
+}
+
+TEST(JsonReport, WholeDocumentOfAFaultedRun) {
+  const char* const kExpected = R"({
+  "runner": "emulated",
+  "scenario": "Scenarios/x.toml",
+  "start": {
+    "status": "EFI_SUCCESS",
+    "registered": true,
+    "clock_before": {"0x00": "53", "0x01": "00", "0x02": "26", "0x03": "00", "0x04": "09", "0x05": "00",
+                     "0x06": "05", "0x07": "14", "0x08": "03", "0x09": "24", "0x0a": "26", "0x0b": "02",
+                     "0x0c": "00", "0x0d": "80", "0x32": "20"},
+    "clock_after": {"0x00": "54", "0x01": "00", "0x02": "26", "0x03": "00", "0x04": "09", "0x05": "00",
+                    "0x06": "05", "0x07": "14", "0x08": "03", "0x09": "24", "0x0a": "26", "0x0b": "02",
+                    "0x0c": "00", "0x0d": "80", "0x32": "20"},
+    "messages": [{"level": 64, "format": "%a\n", "text": "Entry\n"}],
+    "assertions": []
+  },
+  "reports": [{
+    "report": 2, "repetition": 1, "value": 2148532401, "type": 2, "data_type": 3, "size": 0,
+    "address": 1077816, "result": null,
+    "records": [{"kind": 1, "size": 4, "bytes": "bf01000a"}],
+    "messages": [],
+    "assertions": [{"file": "Universal/A.cpp", "line": 204, "expression": "Size > 0"}]
+  }],
+  "clock": {"0x00": "55", "0x01": "00", "0x02": "26", "0x03": "00", "0x04": "09", "0x05": "00",
+            "0x06": "05", "0x07": "14", "0x08": "03", "0x09": "24", "0x0a": "26", "0x0b": "02",
+            "0x0c": "00", "0x0d": "80", "0x32": "20"},
+  "fault": {
+    "kind": "dead-loop", "description": "dead loop", "image": "VorelEventWorkerPei.efi",
+    "symbol": "CpuDeadLoopPause", "offset": 0, "address": 2109523, "instruction": "pause",
+    "registers": {"eax": 1, "eip": 2109523},
+    "assertion": {"file": "Universal/A.cpp", "line": 204, "expression": "Size > 0"}
+  },
+  "breakpoints": 3,
+  "stack_depth": 1516
+})";
+  const nlohmann::ordered_json expected = nlohmann::ordered_json::parse(kExpected);
+  EXPECT_EQ(ToJson(FaultedRun()), expected) << ToJson(FaultedRun()).dump(2);
+  EXPECT_EQ(WriteJson(FaultedRun()), expected.dump(2) + "\n") << "keys in the documented order";
+}
+
+TEST(JsonReport, AbsentPartsAreNullOrLeftOut) {
+  SimulationResult result = FaultedRun();
+  result.fault.reset();
+  result.stackDepth.reset();
+  result.start.status.reset();
+  const nlohmann::ordered_json document = ToJson(result);
+  EXPECT_TRUE(document["fault"].is_null());
+  EXPECT_TRUE(document["stack_depth"].is_null());
+  EXPECT_TRUE(document["start"]["status"].is_null());
+  EXPECT_FALSE(document.contains("io")) << "the trace appears only when it was asked for";
+
+  result.io.emplace();
+  EXPECT_EQ(ToJson(result)["io"], nlohmann::ordered_json::array()) << "asked for, even when empty";
+}
+
+TEST(JsonReport, TraceEntries) {
+  SimulationResult result = FaultedRun();
+  result.io = {{1000000, "port", 0x74, 1, false, 0x00}, {2000000, "window", 0x0FED002D, 4, true, 0xDEADBEEF}};
+  EXPECT_EQ(ToJson(result)["io"], nlohmann::ordered_json::parse(R"([
+    {"picoseconds": 1000000, "space": "port", "address": 116, "width": 1, "direction": "read", "value": 0},
+    {"picoseconds": 2000000, "space": "window", "address": 267190317, "width": 4, "direction": "write",
+     "value": 3735928559}])"));
+}
+
+TEST(JsonReport, StatusWithoutANameIsItsHexValue) {
+  SimulationResult result = FaultedRun();
+  result.reports[0].result = 0x8000FFFF;
+  EXPECT_EQ(ToJson(result)["reports"][0]["result"], "0x8000FFFF");
+}
+
+}  // namespace
+}  // namespace vorel::sim
