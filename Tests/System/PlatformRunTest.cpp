@@ -4,7 +4,9 @@
 
 #include "Platform/Emulator/EmulatedPlatform.h"
 #include "Platform/Emulator/GuestStack.h"
+#include "Platform/Emulator/EmulatorError.h"
 #include "Platform/Emulator/GuestLayout.h"
+#include "Platform/Firmware/FirmwareImageEntry.h"
 #include "Tests/System/SystemImages.h"
 
 namespace vorel::test {
@@ -251,6 +253,31 @@ TEST(PlatformRunTest, TheModulesTimeStampAndPauseInstructionsAreHookedWhereTheSe
   }
   EXPECT_EQ(rdtsc, (std::vector<std::string>{"CpuReadTsc+0"}));
   EXPECT_EQ(pause, (std::vector<std::string>{"CpuPause+0", "CpuDeadLoopPause+0"}));
+}
+
+TEST(PlatformRunTest, AFoundationThatCannotStartIsAnErrorOfTheRunNotAGuestFault) {
+  PlatformOptions options;
+  options.firmware.hobListCapacity = 8;  // no room for the hand-off HOB and the end marker
+  machine::Board board;
+  try {
+    emulator::RunPlatform(board, Images(), options, {TypicalReport()});
+    ADD_FAILURE() << "the run went on";
+  } catch (const emulator::EmulatorError& error) {
+    EXPECT_NE(std::string(error.what()).find("could not boot its Foundation"), std::string::npos) << error.what();
+  }
+}
+
+TEST(PlatformRunTest, TheFirmwareEntryRefusesABlockWithoutItsSignature) {
+  machine::Board board;
+  emulator::Ia32Emulator cpu(board.bus, board.clock, board.tsc);
+  const emulator::LoadedImage& firmware =
+      cpu.LoadImage(Images().firmware.image, Images().firmware.symbols, emulator::kFirmwareImageBase);
+  cpu.MapMemory(emulator::kExchangeBase, emulator::kGuestPageSize, UC_PROT_READ | UC_PROT_WRITE);
+  const std::uint32_t block[] = {emulator::kExchangeBase};  // all zero: no signature
+  const auto result = cpu.Call(firmware.entry, block, 100000);
+  ASSERT_TRUE(result.Returned()) << result.fault->Describe();
+  EXPECT_EQ(*result.value, FIRMWARE_IMAGE_BAD_BLOCK);
+  EXPECT_TRUE(board.bus.Accesses().empty()) << "nothing was booted";
 }
 
 }  // namespace
