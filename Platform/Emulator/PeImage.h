@@ -29,7 +29,6 @@ class PeImage {
   const std::string& Name() const { return name_; }
   std::uint32_t PreferredBase() const { return preferredBase_; }
   std::uint32_t SizeOfImage() const { return sizeOfImage_; }
-  std::uint32_t SizeOfHeaders() const { return sizeOfHeaders_; }
   std::uint32_t EntryRva() const { return entryRva_; }
   const std::vector<PeSection>& Sections() const { return sections_; }
   // RVAs of the 32-bit words that base relocations adjust.
