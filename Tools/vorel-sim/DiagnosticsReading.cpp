@@ -24,9 +24,11 @@ void AddDiagnostic(Diagnostics& diagnostics, std::uint32_t kind, std::span<const
   if (kind == DIAGNOSTIC_LOG_KIND_DEBUG_MESSAGE) {
     diagnostics.messages.push_back(
         {rendering::DebugMessageLevel(record), FormatOf(record), rendering::RenderDebugMessage(record, memory)});
+    diagnostics.arrival.push_back(Diagnostics::Kind::kMessage);
   } else if (kind == DIAGNOSTIC_LOG_KIND_ASSERTION) {
     rendering::AssertionText assertion = rendering::DecodeAssertion(record);
     diagnostics.assertions.push_back({std::move(assertion.file), assertion.line, std::move(assertion.expression)});
+    diagnostics.arrival.push_back(Diagnostics::Kind::kAssertion);
   }
 }
 

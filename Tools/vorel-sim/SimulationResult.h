@@ -32,8 +32,12 @@ struct Assertion {
 
 // The messages and assertions that reached the platform's listener, in order.
 struct Diagnostics {
+  enum class Kind { kMessage, kAssertion };
+
   std::vector<Message> messages;
   std::vector<Assertion> assertions;
+  // Which of the two came when: the n-th kMessage is messages[n], and so on.
+  std::vector<Kind> arrival;
 
   bool operator==(const Diagnostics&) const = default;
 };

@@ -123,20 +123,39 @@ void WriteRecord(Out out, std::size_t number, const LoggedRecord& record) {
   WriteHex(out, record.bytes, "      ");
 }
 
-// Messages end in their own newlines; a line of output holds each line of a message.
-void WriteDiagnostics(Out out, const Diagnostics& diagnostics) {
-  for (const Message& message : diagnostics.messages) {
-    std::string_view text = message.text;
-    while (!text.empty() && text.front() == '\n') {
-      text.remove_prefix(1);
-    }
-    while (!text.empty() && text.back() == '\n') {
-      text.remove_suffix(1);
-    }
-    fmt::format_to(out, "  message ({}): {}\n", LevelName(message.level), text);
+void WriteMessage(Out out, const Message& message) {
+  // A message carries its own line breaks; one output line shows it.
+  std::string_view text = message.text;
+  while (!text.empty() && text.front() == '\n') {
+    text.remove_prefix(1);
   }
-  for (const Assertion& assertion : diagnostics.assertions) {
-    fmt::format_to(out, "  ASSERT {}({}): {}\n", assertion.file, assertion.line, assertion.expression);
+  while (!text.empty() && text.back() == '\n') {
+    text.remove_suffix(1);
+  }
+  fmt::format_to(out, "  message ({}): {}\n", LevelName(message.level), text);
+}
+
+void WriteAssertion(Out out, const Assertion& assertion) {
+  fmt::format_to(out, "  ASSERT {}({}): {}\n", assertion.file, assertion.line, assertion.expression);
+}
+
+// In the order the listener received them.
+void WriteDiagnostics(Out out, const Diagnostics& diagnostics) {
+  std::size_t message = 0;
+  std::size_t assertion = 0;
+  for (const Diagnostics::Kind kind : diagnostics.arrival) {
+    if (kind == Diagnostics::Kind::kMessage && message < diagnostics.messages.size()) {
+      WriteMessage(out, diagnostics.messages[message++]);
+    } else if (kind == Diagnostics::Kind::kAssertion && assertion < diagnostics.assertions.size()) {
+      WriteAssertion(out, diagnostics.assertions[assertion++]);
+    }
+  }
+  // Whatever the arrival list does not account for (a result put together by hand).
+  for (; message < diagnostics.messages.size(); message++) {
+    WriteMessage(out, diagnostics.messages[message]);
+  }
+  for (; assertion < diagnostics.assertions.size(); assertion++) {
+    WriteAssertion(out, diagnostics.assertions[assertion]);
   }
 }
 
