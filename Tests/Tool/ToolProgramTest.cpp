@@ -38,6 +38,7 @@ const std::vector<ExitCase>& ExitCases() {
       {"Help", {"--help"}, 0, ""},
       {"MissingFile", {"/nonexistent/scenario.toml"}, 2, "/nonexistent/scenario.toml: cannot be read"},
       {"Folder", {"/tmp"}, 2, "/tmp: is a folder"},
+      {"Device", {"/dev/zero"}, 2, "/dev/zero: is not a regular file"},
       {"SyntaxError", {WriteTemporaryScenario("syntax.toml", "[clock\n")}, 2, "syntax.toml:1:"},
       {"UnknownKey", {WriteTemporaryScenario("unknown.toml", "[clock]\nzone = 1\n")}, 2,
        "unknown.toml:2:1: key 'clock.zone': unknown key"},

@@ -125,6 +125,7 @@ struct Scenario {
 };
 
 // Limits a scenario file is held to.
+inline constexpr std::uintmax_t kMaximumScenarioFileBytes = 16 * 1024 * 1024;
 // The reporter's payload buffer.
 inline constexpr std::size_t kMaximumPayloadBytes = 1024;
 inline constexpr std::uint32_t kMaximumUpdateInProgressReads = 1000000;

@@ -265,8 +265,16 @@ Scenario ParseScenario(std::string_view text, const std::string& source) {
 Scenario LoadScenario(const std::filesystem::path& path) {
   const std::string source = path.string();
   std::error_code error;
-  if (std::filesystem::is_directory(path, error)) {
+  const std::filesystem::file_status status = std::filesystem::status(path, error);
+  if (std::filesystem::is_directory(status)) {
     throw ScenarioError(source, 0, 0, "", "is a folder, not a scenario file");
+  }
+  if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+    throw ScenarioError(source, 0, 0, "", "is not a regular file");
+  }
+  if (std::filesystem::exists(status) && std::filesystem::file_size(path, error) > kMaximumScenarioFileBytes) {
+    throw ScenarioError(source, 0, 0, "", "is larger than a scenario file may be (" +
+                                              std::to_string(kMaximumScenarioFileBytes) + " bytes)");
   }
   std::ifstream file(path, std::ios::binary);
   if (!file) {
