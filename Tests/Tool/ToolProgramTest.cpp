@@ -235,6 +235,24 @@ TEST_P(ToolProgramTest, TraceShowsEveryPortAccessInTimeOrder) {
   }
 }
 
+#ifdef VOREL_EMULATED_SIM
+TEST(EmulatedTrace, ShowsTheSettingsWindowBesideThePorts) {
+  const ProgramRun run = RunProgram(VOREL_EMULATED_SIM, {"--json", "--trace-io"});
+  ASSERT_EQ(run.exitStatus, 0) << run.err;
+  constexpr std::uint32_t kPageOffsetMask = 0xFFF;
+  bool printLevelRead = false;
+  for (const Json& access : Json::parse(run.out)["io"]) {
+    if (access["space"] == "window" && access["direction"] == "read" &&
+        (access["address"].get<std::uint32_t>() & kPageOffsetMask) == 0x275) {
+      EXPECT_EQ(access["width"], 1);
+      EXPECT_EQ(access["value"], 2) << "the default print level selection";
+      printLevelRead = true;
+    }
+  }
+  EXPECT_TRUE(printLevelRead) << "the print level byte 0x275 is read through the window";
+}
+#endif
+
 INSTANTIATE_TEST_SUITE_P(Programs, ToolProgramTest, ::testing::ValuesIn(AvailablePrograms()),
                          [](const auto& info) { return info.param.name; });
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(ToolProgramTest);

@@ -4,9 +4,9 @@
 #include <execinfo.h>
 #include <ucontext.h>
 
+#include <array>
 #include <csetjmp>
 #include <csignal>
-#include <array>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -30,6 +30,8 @@ struct GuardState {
   struct sigaction previousBus {};
 };
 
+// The signal handlers and the wrapped pause reach the installed guard here.
+GuardState storage;
 GuardState* state = nullptr;
 
 std::string Hex(std::uint32_t value) {
@@ -131,7 +133,8 @@ NativeGuard::NativeGuard(hostcpu::HostProcessor& cpu, machine::VirtualClock& clo
   if (state != nullptr) {
     throw std::logic_error("a second native guard while one is installed");
   }
-  state = new GuardState;
+  storage = GuardState{};
+  state = &storage;
   state->clock = &clock;
   InstallHandler(SIGSEGV, state->previousSegv);
   InstallHandler(SIGBUS, state->previousBus);
@@ -141,7 +144,6 @@ NativeGuard::NativeGuard(hostcpu::HostProcessor& cpu, machine::VirtualClock& clo
 NativeGuard::~NativeGuard() {
   sigaction(SIGSEGV, &state->previousSegv, nullptr);
   sigaction(SIGBUS, &state->previousBus, nullptr);
-  delete state;
   state = nullptr;
 }
 
