@@ -241,7 +241,8 @@ TEST(EmulatedTrace, ShowsTheSettingsWindowBesideThePorts) {
   ASSERT_EQ(run.exitStatus, 0) << run.err;
   constexpr std::uint32_t kPageOffsetMask = 0xFFF;
   bool printLevelRead = false;
-  for (const Json& access : Json::parse(run.out)["io"]) {
+  const Json document = Json::parse(run.out);
+  for (const Json& access : document["io"]) {
     if (access["space"] == "window" && access["direction"] == "read" &&
         (access["address"].get<std::uint32_t>() & kPageOffsetMask) == 0x275) {
       EXPECT_EQ(access["width"], 1);
