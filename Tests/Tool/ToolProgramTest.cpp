@@ -5,6 +5,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdlib>
+#include <filesystem>
+
 #include "Tests/Tool/ProgramRun.h"
 
 namespace vorel::sim::test {
@@ -235,7 +238,27 @@ TEST_P(ToolProgramTest, TraceShowsEveryPortAccessInTimeOrder) {
   }
 }
 
+TEST_P(ToolProgramTest, SameScenarioSameDocument) {
+  const ProgramRun first = Run({"--json", "--trace-io"});
+  const ProgramRun second = Run({"--json", "--trace-io"});
+  ASSERT_EQ(first.exitStatus, 0) << first.err;
+  EXPECT_EQ(first.out, second.out) << "virtual time only: every run of a scenario is the same";
+}
+
 #ifdef VOREL_EMULATED_SIM
+TEST(EmulatedImages, MissingImagesAreTheRunnersFailure) {
+  const std::string missing = WriteTemporaryScenario("no-images", "");
+  std::filesystem::remove(missing);
+  std::filesystem::create_directory(missing);
+  setenv("VOREL_IMAGE_DIR", missing.c_str(), 1);
+  const ProgramRun run = RunProgram(VOREL_EMULATED_SIM, {});
+  unsetenv("VOREL_IMAGE_DIR");
+  std::filesystem::remove(missing);
+  EXPECT_EQ(run.exitStatus, 3) << run.err;
+  EXPECT_NE(run.err.find("VorelEventWorkerPei"), std::string::npos) << run.err;
+  EXPECT_EQ(run.out, "");
+}
+
 TEST(EmulatedTrace, ShowsTheSettingsWindowBesideThePorts) {
   const ProgramRun run = RunProgram(VOREL_EMULATED_SIM, {"--json", "--trace-io"});
   ASSERT_EQ(run.exitStatus, 0) << run.err;
