@@ -68,6 +68,10 @@ int RunCommandLine(int argc, char** argv, const std::string& name, const std::st
   } catch (const RunnerError& error) {
     std::cerr << app.get_name() << ": " << error.what() << "\n";
     return kExitRunnerFailed;
+  } catch (const std::exception& error) {
+    // A failure of the host side, not of the module: said as such, never a crash.
+    std::cerr << app.get_name() << ": the run could not be completed: " << error.what() << "\n";
+    return kExitRunnerFailed;
   }
 
   std::cout << (json ? WriteJson(result) : WriteText(result));
