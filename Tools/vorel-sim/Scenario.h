@@ -134,7 +134,10 @@ inline constexpr std::uint32_t kAcpiTimerMask = 0x00FFFFFF;
 inline constexpr std::uint64_t kMaximumTscHertz = 100000000000ull;  // 100 GHz
 inline constexpr std::uint32_t kMaximumRepeat = 1000;
 inline constexpr std::size_t kMaximumReports = 1000;
-// Reports replayed in all, repetitions counted.
-inline constexpr std::uint32_t kMaximumReplayedReports = 10000;
+// Reports replayed in all and their payload bytes, repetitions counted: what
+// the emulated machine's exchange area holds (256 KiB for the reports, their
+// results and their payloads, each payload 8-byte aligned).
+inline constexpr std::uint32_t kMaximumReplayedReports = 2000;
+inline constexpr std::uint64_t kMaximumReplayedPayloadBytes = 120000;
 
 }  // namespace vorel::sim

@@ -249,13 +249,21 @@ Scenario ParseScenario(std::string_view text, const std::string& source) {
                                        std::to_string(kMaximumReports) + ")");
     }
     std::uint32_t replayed = 0;
+    std::uint64_t payloadBytes = 0;
     for (std::size_t index = 0; index < reports->size(); index++) {
-      scenario.reports.push_back(ReadReport(*reports->get(index)->as_table(), index + 1, source));
-      replayed += scenario.reports.back().repeat;
+      const toml::table& table = *reports->get(index)->as_table();
+      const ReportScenario& report = scenario.reports.emplace_back(ReadReport(table, index + 1, source));
+      replayed += report.repeat;
+      payloadBytes += static_cast<std::uint64_t>(report.repeat) * report.payload.size();
+      const TomlFields fields(table, "report[" + std::to_string(index + 1) + "]", source);
       if (replayed > kMaximumReplayedReports) {
-        const TomlFields report(*reports->get(index)->as_table(), "report[" + std::to_string(index + 1) + "]", source);
-        report.FailAtKey("repeat", "the scenario would replay more than " + std::to_string(kMaximumReplayedReports) +
+        fields.FailAtKey("repeat", "the scenario would make more than " + std::to_string(kMaximumReplayedReports) +
                                        " reports in all");
+      }
+      if (payloadBytes > kMaximumReplayedPayloadBytes) {
+        fields.FailAtKey(table.contains("payload") ? "payload" : "text",
+                         "the scenario's payloads would come to more than " +
+                             std::to_string(kMaximumReplayedPayloadBytes) + " bytes in all, repetitions counted");
       }
     }
   }
