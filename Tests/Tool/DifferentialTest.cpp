@@ -1,7 +1,8 @@
 // The emulated image and the native build give the same results for every shipped
 // scenario: the same start-up, for each report the same result, records, messages
 // and assertions, the same clock at the end, and the same kind of fault (with the
-// same assertion) where a run ends on one. Where the payload was placed and how
+// same assertion) where a run ends on one, and the same selectors and probe
+// location left behind. Where the payload was placed and how
 // the fault's place is named differ between the two machines and are not compared.
 #include <gtest/gtest.h>
 
@@ -47,6 +48,7 @@ std::vector<std::string> ShippedScenarios() {
   return {{"start", start},
           {"reports", reports},
           {"clock", runaway ? Json(nullptr) : document["clock"]},
+          {"machine", document["machine"]},
           {"breakpoints", document["breakpoints"]},
           {"fault", fault.is_null() ? Json(nullptr) : Json{{"kind", fault["kind"]}, {"assertion", fault["assertion"]}}}};
 }

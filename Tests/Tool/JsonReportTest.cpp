@@ -37,6 +37,7 @@ SimulationResult FaultedRun() {
   report.diagnostics.assertions = {{"Universal/A.cpp", 204, "Size > 0"}};
   result.reports = {report};
   result.clockAtEnd = Clock(0x55);
+  result.machineAtEnd = {0x32, 0x00, 0x80000000, 0x00, 0x0B, 0x13, {0xEF, 0xBE, 0xAD, 0xDE}};
   Fault fault;
   fault.kind = "dead-loop";
   fault.description = "dead loop";
@@ -79,6 +80,8 @@ TEST(JsonReport, WholeDocumentOfAFaultedRun) {
   "clock": {"0x00": "55", "0x01": "00", "0x02": "26", "0x03": "00", "0x04": "09", "0x05": "00",
             "0x06": "05", "0x07": "14", "0x08": "03", "0x09": "24", "0x0a": "26", "0x0b": "02",
             "0x0c": "00", "0x0d": "80", "0x32": "20"},
+  "machine": {"clock_index": 50, "extended_bank_index": 0, "pci_address": 2147483648, "super_io_index": 0,
+              "logical_device": 11, "settings_page": 19, "probe_location": "efbeadde"},
   "fault": {
     "kind": "dead-loop", "description": "dead loop", "image": "VorelEventWorkerPei.efi",
     "symbol": "CpuDeadLoopPause", "offset": 0, "address": 2109523, "instruction": "pause",

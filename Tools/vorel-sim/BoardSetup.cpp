@@ -1,5 +1,6 @@
 #include "Tools/vorel-sim/BoardSetup.h"
 
+#include "Hardware/ManagementController.h"
 #include "Hardware/RealTimeClock.h"
 
 namespace vorel::sim {
@@ -65,6 +66,20 @@ ClockRegisters ReadClockRegisters(machine::RealTimeClock& clock) {
   }
   registers.century = clock.Register(RTC_CENTURY);
   return registers;
+}
+
+MachineState ReadMachineState(const machine::Board& board) {
+  MachineState state;
+  state.clockIndex = board.realTimeClock.Index();
+  state.extendedBankIndex = board.cmosExtendedBank.Index();
+  state.pciAddress = board.pciHostBridge.Address();
+  state.superIoIndex = board.managementController.Index();
+  state.logicalDevice = board.managementController.LogicalDevice();
+  state.settingsPage = board.managementController.Page();
+  for (std::size_t index = 0; index < state.probeLocation.size(); index++) {
+    state.probeLocation[index] = board.managementController.Setting(MC_WINDOW_PROBE_OFFSET + index);
+  }
+  return state;
 }
 
 }  // namespace vorel::sim

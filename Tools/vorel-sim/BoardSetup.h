@@ -17,4 +17,6 @@ void ApplyOverrides(machine::Board& board, const Scenario& scenario);
 
 ClockRegisters ReadClockRegisters(machine::RealTimeClock& clock);
 
+MachineState ReadMachineState(const machine::Board& board);
+
 }  // namespace vorel::sim

@@ -34,6 +34,16 @@ Json Clock(const ClockRegisters& clock) {
   return registers;
 }
 
+Json Machine(const MachineState& machine) {
+  return {{"clock_index", machine.clockIndex},
+          {"extended_bank_index", machine.extendedBankIndex},
+          {"pci_address", machine.pciAddress},
+          {"super_io_index", machine.superIoIndex},
+          {"logical_device", machine.logicalDevice},
+          {"settings_page", machine.settingsPage},
+          {"probe_location", LowercaseHex({machine.probeLocation.begin(), machine.probeLocation.end()})}};
+}
+
 Json Messages(const std::vector<Message>& messages) {
   Json list = Json::array();
   for (const Message& message : messages) {
@@ -141,6 +151,7 @@ Json ToJson(const SimulationResult& result) {
                    {"start", Start(result.start)},
                    {"reports", reports},
                    {"clock", Clock(result.clockAtEnd)},
+                   {"machine", Machine(result.machineAtEnd)},
                    {"fault", FaultJson(result.fault)},
                    {"breakpoints", result.breakpoints},
                    {"stack_depth", result.stackDepth ? Json(*result.stackDepth) : Json(nullptr)}};

@@ -60,6 +60,24 @@ struct ClockRegisters {
   bool operator==(const ClockRegisters&) const = default;
 };
 
+// The selectors and the one setting the module changes on its way to the
+// registers it uses, as it leaves them.
+struct MachineState {
+  // The clock's index port: bit 7 kept, the last clock register used.
+  std::uint8_t clockIndex = 0;
+  std::uint8_t extendedBankIndex = 0;
+  // The PCI configuration address register (0xCF8).
+  std::uint32_t pciAddress = 0;
+  // The super-I/O index port, selected logical device and settings page.
+  std::uint8_t superIoIndex = 0;
+  std::uint8_t logicalDevice = 0;
+  std::uint16_t settingsPage = 0;
+  // Settings bytes 0x2D..0x30, where a read through the window leaves its probe.
+  std::array<std::uint8_t, 4> probeLocation{};
+
+  bool operator==(const MachineState&) const = default;
+};
+
 struct StartResult {
   // What PeimEntryPoint returned; empty when the start-up did not return.
   std::optional<std::uint32_t> status;
@@ -121,6 +139,7 @@ struct SimulationResult {
   StartResult start;
   std::vector<ReportResult> reports;
   ClockRegisters clockAtEnd;
+  MachineState machineAtEnd;
   std::optional<Fault> fault;
   std::uint64_t breakpoints = 0;
   // Deepest use of the module's stack in bytes, where the runner measures it.

@@ -116,6 +116,15 @@ void WriteClock(Out out, std::string_view label, const ClockRegisters& clock) {
                  clock.century, r[RTC_REGISTER_A], r[RTC_REGISTER_B], r[RTC_REGISTER_C], r[RTC_REGISTER_D]);
 }
 
+void WriteMachine(Out out, const MachineState& machine) {
+  fmt::format_to(out, "  {:<14}clock 0x{:02X}, extended bank 0x{:02X}, PCI address 0x{:08X}\n", "index ports",
+                 machine.clockIndex, machine.extendedBankIndex, machine.pciAddress);
+  fmt::format_to(out, "  {:<14}index 0x{:02X}, logical device 0x{:02X}, settings page 0x{:04X}\n", "super-I/O",
+                 machine.superIoIndex, machine.logicalDevice, machine.settingsPage);
+  const auto& probe = machine.probeLocation;
+  fmt::format_to(out, "  {:<14}{:02x} {:02x} {:02x} {:02x}\n", "settings 0x2D", probe[0], probe[1], probe[2], probe[3]);
+}
+
 void WriteHex(Out out, const std::vector<std::uint8_t>& bytes, std::string_view indent) {
   for (std::size_t line = 0; line < bytes.size(); line += kHexBytesPerLine) {
     fmt::format_to(out, "{}{:04X} ", indent, line);
@@ -278,6 +287,7 @@ std::string WriteText(const SimulationResult& result) {
   }
   fmt::format_to(out, "\nAt the end\n");
   WriteClock(out, "clock", result.clockAtEnd);
+  WriteMachine(out, result.machineAtEnd);
   if (result.breakpoints != 0) {
     fmt::format_to(out, "  breakpoints   {}\n", result.breakpoints);
   }

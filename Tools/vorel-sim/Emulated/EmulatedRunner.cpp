@@ -189,6 +189,7 @@ SimulationResult RunEmulated(const Scenario& scenario, const RunOptions& options
       result.fault = FaultOf(*run.fault);
     }
     result.clockAtEnd = ReadClockRegisters(board.realTimeClock);
+    result.machineAtEnd = ReadMachineState(board);
     result.start.clockAfter = (plan.empty() || !run.start.status) ? result.clockAtEnd : ClockAfterStart(scenario, images);
     result.breakpoints = run.counters.breakpoints;
     result.stackDepth = run.deepestStack;

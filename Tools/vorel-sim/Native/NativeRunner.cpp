@@ -169,6 +169,7 @@ SimulationResult RunNative(const Scenario& scenario, const RunOptions& options) 
   }
 
   result.clockAtEnd = ReadClockRegisters(board.realTimeClock);
+  result.machineAtEnd = ReadMachineState(board);
   result.breakpoints = cpu.breakpoints;
   AttachLastAssertionToFault(result);
   return result;
