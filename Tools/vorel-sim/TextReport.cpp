@@ -3,9 +3,9 @@
 #include <fmt/format.h>
 
 #include <iterator>
-#include <optional>
 
 #include "Hardware/RealTimeClock.h"
+#include "Tools/vorel-sim/ClockText.h"
 #include "Tools/vorel-sim/EventRecordView.h"
 #include "Platform/Rendering/DiagnosticText.h"
 
@@ -21,10 +21,7 @@ constexpr std::uint32_t kInformationalLevel = 0x00000040;
 constexpr std::uint8_t kDataTypeTableText = 0;
 constexpr std::uint8_t kDataTypeSized = 3;
 constexpr std::uint8_t kDataTypeText = 9;
-constexpr unsigned kDecimalBase = 10;
-constexpr unsigned kBcdTensShift = 4;
-constexpr std::uint8_t kBcdUnitsMask = 0x0F;
-constexpr unsigned kHoursPerHalfDay = 12;
+constexpr unsigned kYearsPerCentury = 100;
 
 using Out = std::back_insert_iterator<std::string>;
 
@@ -55,60 +52,14 @@ std::string Stamp(const EventStamp& stamp) {
   if (stamp == EventStamp{}) {
     return "00 00 00 00 00 00  (zero)";
   }
-  const unsigned year = stamp[0] * 100u + stamp[1];
+  const unsigned year = stamp[0] * kYearsPerCentury + stamp[1];
   return fmt::format("{:02X} {:02X} {:02X} {:02X} {:02X} {:02X}  {:04}-{:02}-{:02} {:02}:{:02}", stamp[0], stamp[1],
                      stamp[2], stamp[3], stamp[4], stamp[5], year, stamp[2], stamp[3], stamp[4], stamp[5]);
 }
 
-// What register B says about the time registers.
-std::string ClockForm(const ClockRegisters& clock) {
-  const std::uint8_t registerB = clock.timeAndControl[RTC_REGISTER_B];
-  const std::uint8_t registerD = clock.timeAndControl[RTC_REGISTER_D];
-  return fmt::format("{}, {}, {}{}", (registerB & RTC_B_BINARY) != 0 ? "binary" : "BCD",
-                     (registerB & RTC_B_24_HOUR) != 0 ? "24-hour" : "12-hour",
-                     (registerD & RTC_D_VALID_RAM_AND_TIME) != 0 ? "valid" : "not valid",
-                     (registerB & RTC_B_SET) != 0 ? ", updates halted" : "");
-}
-
-// A time register in the data mode register B selects; empty when it does not decode.
-std::optional<unsigned> ClockField(std::uint8_t raw, bool binary) {
-  if (binary) {
-    return raw;
-  }
-  const unsigned tens = raw >> kBcdTensShift;
-  const unsigned units = raw & kBcdUnitsMask;
-  if (tens >= kDecimalBase || units >= kDecimalBase) {
-    return std::nullopt;
-  }
-  return tens * kDecimalBase + units;
-}
-
-// The time the registers hold, read as register B says, in 24-hour form.
-std::string ClockTime(const ClockRegisters& clock) {
-  const auto& r = clock.timeAndControl;
-  const bool binary = (r[RTC_REGISTER_B] & RTC_B_BINARY) != 0;
-  const bool twentyFourHour = (r[RTC_REGISTER_B] & RTC_B_24_HOUR) != 0;
-  const auto century = ClockField(clock.century, false);
-  const auto year = ClockField(r[RTC_YEAR], binary);
-  const auto month = ClockField(r[RTC_MONTH], binary);
-  const auto day = ClockField(r[RTC_DAY_OF_MONTH], binary);
-  auto hour = ClockField(r[RTC_HOURS] & (twentyFourHour ? 0xFF : RTC_HOURS_VALUE_MASK), binary);
-  const auto minute = ClockField(r[RTC_MINUTES], binary);
-  const auto second = ClockField(r[RTC_SECONDS], binary);
-  if (!century || !year || !month || !day || !hour || !minute || !second) {
-    return "(a register does not decode)";
-  }
-  if (!twentyFourHour) {
-    const bool pm = (r[RTC_HOURS] & RTC_HOURS_PM) != 0;
-    hour = *hour % kHoursPerHalfDay + (pm ? kHoursPerHalfDay : 0);
-  }
-  return fmt::format("{:02}{:02}-{:02}-{:02} {:02}:{:02}:{:02}", *century, *year, *month, *day, *hour, *minute,
-                     *second);
-}
-
 void WriteClock(Out out, std::string_view label, const ClockRegisters& clock) {
   const auto& r = clock.timeAndControl;
-  fmt::format_to(out, "  {:<14}{}  ({})\n", label, ClockTime(clock), ClockForm(clock));
+  fmt::format_to(out, "  {:<14}{}  ({})\n", label, ClockTimeText(clock), ClockFormText(clock));
   fmt::format_to(out,
                  "  {:<14}00={:02X} 02={:02X} 04={:02X} 07={:02X} 08={:02X} 09={:02X} 32={:02X}  "
                  "A={:02X} B={:02X} C={:02X} D={:02X}\n",
