@@ -2,6 +2,7 @@
 // and its exit status; and the programs this build can run.
 #pragma once
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,9 @@ struct ToolProgram {
   std::string name;  // "emulated" or "native"
   std::string path;
 };
+
+// Test names show the program by its name.
+inline void PrintTo(const ToolProgram& program, std::ostream* out) { *out << program.name; }
 
 // vorel-sim when this build has it, and vorel-sim-native when its build is there.
 std::vector<ToolProgram> AvailablePrograms();
