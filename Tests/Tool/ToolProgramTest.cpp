@@ -238,6 +238,17 @@ TEST_P(ToolProgramTest, TraceShowsEveryPortAccessInTimeOrder) {
   }
 }
 
+TEST_P(ToolProgramTest, SelectorsComeBackAsTheyWere) {
+  const Json document = RunJson(ShippedScenario("selectors-restored.toml"));
+  ASSERT_EQ(document["reports"].size(), 2u);
+  ASSERT_EQ(document["reports"][1]["assertions"].size(), 1u) << "the action byte is read after an assertion";
+  // Everything as the scenario set it, but the clock's index: bit 7 kept, the
+  // last clock register (the century, 0x32) selected.
+  EXPECT_EQ(document["machine"], Json::parse(R"({"clock_index": 178, "extended_bank_index": 5,
+      "pci_address": 2147483664, "super_io_index": 32, "logical_device": 3, "settings_page": 291,
+      "probe_location": "00000000"})"));
+}
+
 TEST_P(ToolProgramTest, SameScenarioSameDocument) {
   const ProgramRun first = Run({"--json", "--trace-io"});
   const ProgramRun second = Run({"--json", "--trace-io"});

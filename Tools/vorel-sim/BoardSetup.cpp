@@ -1,6 +1,7 @@
 #include "Tools/vorel-sim/BoardSetup.h"
 
 #include "Hardware/ManagementController.h"
+#include "Hardware/PciConfigMechanism.h"
 #include "Hardware/RealTimeClock.h"
 
 namespace vorel::sim {
@@ -21,6 +22,27 @@ Window WindowFor(ControllerWindow window) {
       return Window::kProbeFails;
   }
   return Window::kUsable;
+}
+
+// The clock's index and the PCI address register are set as earlier firmware
+// sets them, through their ports; those accesses are not the module's, so the
+// bus forgets them.
+void ApplySelectors(machine::Board& board, const SelectorScenario& selectors) {
+  constexpr bool kInterruptsEnabled = true;
+  if (selectors.clockIndex) {
+    board.bus.Write(RTC_INDEX_PORT, machine::AccessWidth::kByte, *selectors.clockIndex, kInterruptsEnabled);
+  }
+  if (selectors.pciAddress) {
+    board.bus.Write(PCI_CONFIGURATION_ADDRESS_PORT, machine::AccessWidth::kDword, *selectors.pciAddress, kInterruptsEnabled);
+  }
+  board.bus.ClearAccesses();
+  if (selectors.extendedBankIndex) {
+    board.cmosExtendedBank.SetIndex(*selectors.extendedBankIndex);
+  }
+  machine::ManagementController& controller = board.managementController;
+  controller.SetPortState(selectors.superIoIndex.value_or(controller.Index()),
+                          selectors.logicalDevice.value_or(controller.LogicalDevice()),
+                          selectors.settingsPage.value_or(controller.Page()));
 }
 
 }  // namespace
@@ -57,6 +79,7 @@ void ApplyOverrides(machine::Board& board, const Scenario& scenario) {
   for (const auto& [offset, value] : scenario.controller.settings32) {
     board.managementController.SetSetting32(offset, value);
   }
+  ApplySelectors(board, scenario.selectors);
 }
 
 ClockRegisters ReadClockRegisters(machine::RealTimeClock& clock) {

@@ -32,6 +32,19 @@ struct ClockScenario {
   bool operator==(const ClockScenario&) const = default;
 };
 
+// Selectors as earlier firmware left them, before the module starts; each one
+// not given keeps the board's power-on value.
+struct SelectorScenario {
+  std::optional<std::uint8_t> clockIndex;
+  std::optional<std::uint8_t> extendedBankIndex;
+  std::optional<std::uint32_t> pciAddress;
+  std::optional<std::uint8_t> superIoIndex;
+  std::optional<std::uint8_t> logicalDevice;
+  std::optional<std::uint16_t> settingsPage;
+
+  bool operator==(const SelectorScenario&) const = default;
+};
+
 struct ProcessorScenario {
   std::uint64_t tscHertz = machine::TimeStampCounter::kDefaultHertz;
 
@@ -118,6 +131,7 @@ struct Scenario {
   CmosScenario cmos;
   AcpiTimerScenario acpiTimer;
   ProcessorScenario processor;
+  SelectorScenario selectors;
   FirmwareScenario firmware;
   std::vector<ReportScenario> reports;
 

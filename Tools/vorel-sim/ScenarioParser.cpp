@@ -118,6 +118,32 @@ void ReadProcessor(const TomlFields& document, ProcessorScenario& processor, con
       fields.Integer("tsc_hertz", 1, static_cast<std::int64_t>(kMaximumTscHertz)).value_or(processor.tscHertz));
 }
 
+void ReadSelectors(const TomlFields& document, SelectorScenario& selectors, const std::string& file) {
+  const toml::table* table = document.Table("selectors");
+  if (table == nullptr) {
+    return;
+  }
+  const TomlFields fields(*table, "selectors", file);
+  fields.AllowOnly(
+      {"clock_index", "extended_bank_index", "pci_address", "super_io_index", "logical_device", "settings_page"});
+  const auto byte = [&fields](std::string_view key) -> std::optional<std::uint8_t> {
+    if (const auto value = fields.Integer(key, 0, kByteMaximum)) {
+      return static_cast<std::uint8_t>(*value);
+    }
+    return std::nullopt;
+  };
+  selectors.clockIndex = byte("clock_index");
+  selectors.extendedBankIndex = byte("extended_bank_index");
+  if (const auto address = fields.Integer("pci_address", 0, kDwordMaximum)) {
+    selectors.pciAddress = static_cast<std::uint32_t>(*address);
+  }
+  selectors.superIoIndex = byte("super_io_index");
+  selectors.logicalDevice = byte("logical_device");
+  if (const auto page = fields.Integer("settings_page", 0, kWordMaximum)) {
+    selectors.settingsPage = static_cast<std::uint16_t>(*page);
+  }
+}
+
 void ReadFirmware(const TomlFields& document, FirmwareScenario& firmware, const std::string& file) {
   const toml::table* table = document.Table("firmware");
   if (table == nullptr) {
@@ -236,12 +262,13 @@ Scenario ParseScenario(std::string_view text, const std::string& source) {
   Scenario scenario;
   scenario.source = source;
   const TomlFields fields(document, "", source);
-  fields.AllowOnly({"clock", "controller", "cmos", "acpi_timer", "processor", "firmware", "report"});
+  fields.AllowOnly({"clock", "controller", "cmos", "acpi_timer", "processor", "selectors", "firmware", "report"});
   ReadClock(fields, scenario.clock, source);
   ReadController(fields, scenario.controller, source);
   ReadCmos(fields, scenario.cmos, source);
   ReadAcpiTimer(fields, scenario.acpiTimer, source);
   ReadProcessor(fields, scenario.processor, source);
+  ReadSelectors(fields, scenario.selectors, source);
   ReadFirmware(fields, scenario.firmware, source);
   if (const toml::array* reports = fields.TableArray("report")) {
     if (reports->size() > kMaximumReports) {
