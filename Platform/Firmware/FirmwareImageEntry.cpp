@@ -12,6 +12,7 @@
 #include "Platform/Firmware/StatusCodeHandlerPpi.h"
 #include "Platform/Firmware/StatusCodeListener.h"
 #include "Platform/Firmware/StatusCodeRelay.h"
+#include "Platform/Firmware/WorkerResultLog.h"
 
 static_assert (FIRMWARE_IMAGE_PAYLOAD_IN_BUFFER == EVENT_REPORTER_PAYLOAD_IN_BUFFER, "placements agree");
 static_assert (FIRMWARE_IMAGE_ADDRESS_AS_GIVEN == EVENT_REPORTER_ADDRESS_AS_GIVEN, "placements agree");
@@ -20,49 +21,6 @@ static_assert (FIRMWARE_IMAGE_NO_DATA_BLOCK == EVENT_REPORTER_NO_DATA_BLOCK, "pl
 typedef EFI_STATUS (EFIAPI *PEIM_ENTRY_POINT)(IN EFI_PEI_FILE_HANDLE FileHandle, IN CONST EFI_PEI_SERVICES **PeiServices);
 
 namespace {
-
-// The registered callbacks, each called through a wrapper that keeps what the
-// outermost call answered: the relay does not look at its callbacks' results,
-// and the module's worker re-enters itself through its own diagnostics.
-STATUS_CODE_CALLBACK  mWrappedCallbacks[STATUS_CODE_HANDLER_MAXIMUM_CALLBACKS];
-UINT32                mCallbackDepth;
-UINT32                mOutermostReturned;
-UINT32                mOutermostResult;
-
-template <UINT32 Slot>
-EFI_STATUS EFIAPI RecordingCallback (
-  IN EFI_STATUS_CODE_TYPE   Type,
-  IN EFI_STATUS_CODE_VALUE  Value,
-  IN CONST VOID             *Data,
-  IN UINT32                 Instance,
-  IN CONST EFI_GUID         *CallerId
-  )
-{
-  mCallbackDepth++;
-  EFI_STATUS Status = mWrappedCallbacks[Slot] (Type, Value, Data, Instance, CallerId);
-  mCallbackDepth--;
-  if (mCallbackDepth == 0) {
-    mOutermostReturned = 1;
-    mOutermostResult   = Status;
-  }
-  return Status;
-}
-
-constexpr STATUS_CODE_CALLBACK  mRecordingCallbacks[] = {
-  RecordingCallback<0>, RecordingCallback<1>, RecordingCallback<2>, RecordingCallback<3>,
-  RecordingCallback<4>, RecordingCallback<5>, RecordingCallback<6>, RecordingCallback<7>,
-};
-
-static_assert (sizeof (mRecordingCallbacks) / sizeof (mRecordingCallbacks[0]) == STATUS_CODE_HANDLER_MAXIMUM_CALLBACKS,
-  "one wrapper per callback slot");
-
-VOID WrapRegisteredCallbacks (VOID)
-{
-  for (UINT32 Slot = 0; Slot < gStatusCodeHandler.Count && Slot < STATUS_CODE_HANDLER_MAXIMUM_CALLBACKS; Slot++) {
-    mWrappedCallbacks[Slot]            = gStatusCodeHandler.Callbacks[Slot];
-    gStatusCodeHandler.Callbacks[Slot] = mRecordingCallbacks[Slot];
-  }
-}
 
 // Hands the logs of a stage to the host, then empties them for the next.
 VOID EndStage (IN CONST FIRMWARE_IMAGE_BLOCK *Block, IN UINT32 Stage, IN UINT32 Index)
@@ -103,11 +61,10 @@ VOID Replay (IN CONST FIRMWARE_IMAGE_REPORT *Report, OUT FIRMWARE_IMAGE_REPORT_R
   Request.DataAddress = Report->DataAddress;
 
   Result->PayloadStatus = EventReporterPlacePayload ((CONST VOID *)(UINTN)Report->Payload, Report->PayloadLength);
-  mCallbackDepth        = 0;
-  mOutermostReturned    = 0;
-  Result->ReportStatus  = EventReporterReport (PeiFoundationServicesPointer (), &Request);
-  Result->WorkerReturned = mOutermostReturned;
-  Result->WorkerResult   = mOutermostResult;
+  WorkerResultLogReset ();
+  Result->ReportStatus   = EventReporterReport (PeiFoundationServicesPointer (), &Request);
+  Result->WorkerReturned = gWorkerResultLog.OutermostReturned;
+  Result->WorkerResult   = gWorkerResultLog.OutermostResult;
   Result->Returned       = 1;
 }
 
@@ -142,7 +99,7 @@ EFI_STATUS EFIAPI FirmwareImageEntry (IN CONST FIRMWARE_IMAGE_BLOCK *Block)
   Results->StartStatus   = ModuleEntry (NULL, PeiFoundationServicesPointer ());
   Results->StartReturned = 1;
   Results->Registered    = gStatusCodeHandler.Count;
-  WrapRegisteredCallbacks ();
+  WorkerResultLogWrapCallbacks ();
   EndStage (Block, FIRMWARE_IMAGE_STAGE_MODULE_STARTED, 0);
 
   for (UINT32 Index = 0; Index < Block->ReportCount; Index++) {

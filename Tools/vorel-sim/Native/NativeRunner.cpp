@@ -3,8 +3,6 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
-#include <array>
-#include <utility>
 
 #include "Base.h"
 #include "Platform/Firmware/EventLogPpi.h"
@@ -13,6 +11,7 @@
 #include "Platform/Firmware/StatusCodeHandlerPpi.h"
 #include "Platform/Firmware/StatusCodeListener.h"
 #include "Platform/Firmware/StatusCodeRelay.h"
+#include "Platform/Firmware/WorkerResultLog.h"
 #include "Platform/HostCpu/HostProcessor.h"
 #include "Tools/vorel-sim/BoardSetup.h"
 #include "Tools/vorel-sim/DiagnosticsReading.h"
@@ -20,7 +19,6 @@
 #include "Tools/vorel-sim/IoTrace.h"
 #include "Tools/vorel-sim/ReplayPlan.h"
 #include "Tools/vorel-sim/Native/NativeGuard.h"
-#include "Tools/vorel-sim/Native/WorkerResultRecorder.h"
 
 extern "C" EFI_STATUS EFIAPI PeimEntryPoint(IN EFI_PEI_FILE_HANDLE FileHandle, IN CONST EFI_PEI_SERVICES** PeiServices);
 
@@ -30,35 +28,6 @@ namespace {
 
 // What a refusing handler answers Register with: its callback table is full.
 constexpr EFI_STATUS kRefusedRegistration = EFI_OUT_OF_RESOURCES;
-
-// The module's callbacks, each wrapped so that the outermost call's result is
-// kept: the relay itself does not look at what its callbacks answer.
-STATUS_CODE_CALLBACK gWrappedCallbacks[STATUS_CODE_HANDLER_MAXIMUM_CALLBACKS];
-WorkerResultRecorder gWorkerResults;
-
-template <std::size_t Slot>
-EFI_STATUS EFIAPI RecordingCallback(EFI_STATUS_CODE_TYPE Type, EFI_STATUS_CODE_VALUE Value, CONST VOID* Data,
-                                    UINT32 Instance, CONST EFI_GUID* CallerId) {
-  gWorkerResults.Enter();
-  const EFI_STATUS status = gWrappedCallbacks[Slot](Type, Value, Data, Instance, CallerId);
-  gWorkerResults.Leave(status);
-  return status;
-}
-
-template <std::size_t... Slots>
-constexpr std::array<STATUS_CODE_CALLBACK, sizeof...(Slots)> RecordingCallbacks(std::index_sequence<Slots...>) {
-  return {&RecordingCallback<Slots>...};
-}
-
-constexpr auto kRecordingCallbacks =
-    RecordingCallbacks(std::make_index_sequence<STATUS_CODE_HANDLER_MAXIMUM_CALLBACKS>{});
-
-void WrapRegisteredCallbacks() {
-  for (UINT32 slot = 0; slot < gStatusCodeHandler.Count && slot < STATUS_CODE_HANDLER_MAXIMUM_CALLBACKS; slot++) {
-    gWrappedCallbacks[slot] = gStatusCodeHandler.Callbacks[slot];
-    gStatusCodeHandler.Callbacks[slot] = kRecordingCallbacks[slot];
-  }
-}
 
 bool ReadOwnMemory(std::uint32_t address, std::uint8_t* bytes, std::size_t size) {
   iovec local{bytes, size};
@@ -144,7 +113,7 @@ SimulationResult RunNative(const Scenario& scenario, const RunOptions& options) 
   result.start.diagnostics = TakeDiagnostics();
   TakeIo(board.bus, result);
   result.fault = start.fault;
-  WrapRegisteredCallbacks();
+  WorkerResultLogWrapCallbacks();
 
   for (const PlannedReport& planned : PlanReplay(scenario)) {
     if (result.Faulted()) {
@@ -156,12 +125,14 @@ SimulationResult RunNative(const Scenario& scenario, const RunOptions& options) 
       throw RunnerError("the reporter's buffer does not hold the payload of report " + std::to_string(planned.number));
     }
     const EVENT_REPORT request = RequestFor(planned);
-    gWorkerResults.Clear();
+    WorkerResultLogReset();
     const GuardedCall call = guard.Run([&] {
       return static_cast<std::uint32_t>(EventReporterReport(PeiFoundationServicesPointer(), &request));
     });
     replayed.address = gEventReporter.Block.DataAddress;
-    replayed.result = gWorkerResults.Outermost();
+    if (gWorkerResultLog.OutermostReturned != 0) {
+      replayed.result = gWorkerResultLog.OutermostResult;
+    }
     replayed.records = TakeRecords();
     replayed.diagnostics = TakeDiagnostics();
     TakeIo(board.bus, result);
