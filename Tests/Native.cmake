@@ -15,9 +15,7 @@ target_link_libraries(VorelTestSupport PUBLIC VorelModule VorelFirmware VorelMac
 
 # The module and the firmware call the processor seam, which the machine library implements.
 target_link_libraries(VorelModule PUBLIC VorelMachine)
-if(VOREL_FIRMWARE_SOURCES)
-  target_link_libraries(VorelFirmware PUBLIC VorelMachine)
-endif()
+target_link_libraries(VorelFirmware PUBLIC VorelMachine)
 
 function(vorel_add_native_tests name folder)
   file(GLOB sources CONFIGURE_DEPENDS ${VOREL_SOURCE_ROOT}/Tests/${folder}/*.cpp)

@@ -30,9 +30,7 @@ endfunction()
 
 vorel_add_image(VorelEventWorkerPei PeimEntryPoint ${VOREL_MODULE_SOURCES} ${VOREL_PROCESSOR_IA32_SOURCE})
 
-if(VOREL_FIRMWARE_SOURCES)
-  include(${VOREL_SOURCE_ROOT}/Platform/Firmware/Image.cmake OPTIONAL)
-endif()
+include(${VOREL_SOURCE_ROOT}/Platform/Firmware/Image.cmake)
 
 include(${VOREL_SOURCE_ROOT}/cmake/HeaderCheck.cmake)
 vorel_add_header_check("${VOREL_IMAGE_FLAGS}")
