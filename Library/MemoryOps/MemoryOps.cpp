@@ -56,9 +56,12 @@ VOID * EFIAPI CopyMem (OUT VOID *DestinationBuffer, IN CONST VOID *SourceBuffer,
 
   UINT8        *Destination = (UINT8 *)DestinationBuffer;
   CONST UINT8  *Source      = (CONST UINT8 *)SourceBuffer;
-  if ((Destination > Source) && (Destination < Source + Length)) {
+  // The distance is taken as an address difference: a source range that ends at
+  // the top of the address space has no end address to compare with.
+  UINTN        Distance     = (UINTN)Destination - (UINTN)Source;
+  if ((Distance != 0) && (Distance < Length)) {
     CopyBackwards (Destination, Source, Length);
-  } else if (Destination != Source) {
+  } else if (Distance != 0) {
     CopyForwards (Destination, Source, Length);
   }
 
