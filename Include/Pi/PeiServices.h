@@ -106,11 +106,17 @@ typedef VOID *EFI_PEI_FILE_HANDLE;
 
 static_assert (sizeof (EFI_TABLE_HEADER) == 24, "table header is 24 bytes");
 static_assert (offsetof (EFI_TABLE_HEADER, Revision) == 8, "Revision at 8");
+static_assert (offsetof (EFI_TABLE_HEADER, HeaderSize) == 12, "HeaderSize at 12");
+static_assert (offsetof (EFI_TABLE_HEADER, CRC32) == 16, "CRC32 at 16");
+static_assert (offsetof (EFI_TABLE_HEADER, Reserved) == 20, "Reserved at 20");
+static_assert (offsetof (EFI_PEI_SERVICES, InstallPpi) == 0x18, "the service members follow the header");
 static_assert (offsetof (EFI_PEI_SERVICES, LocatePpi) == 0x20, "LocatePpi at 0x20");
 static_assert (offsetof (EFI_PEI_SERVICES, GetHobList) == 0x30, "GetHobList at 0x30");
 static_assert (offsetof (EFI_PEI_SERVICES, CreateHob) == 0x34, "CreateHob at 0x34");
 static_assert (offsetof (EFI_PEI_SERVICES, ReportStatusCode) == 0x58, "ReportStatusCode at 0x58");
 static_assert (sizeof (EFI_PEI_SERVICES) == 0x88, "28 service members after the header");
 static_assert (sizeof (EFI_PEI_PPI_DESCRIPTOR) == 12, "PPI descriptor is 12 bytes");
+static_assert (offsetof (EFI_PEI_PPI_DESCRIPTOR, Guid) == 4, "PPI descriptor Guid at 4");
+static_assert (offsetof (EFI_PEI_PPI_DESCRIPTOR, Ppi) == 8, "PPI descriptor Ppi at 8");
 
 #endif
