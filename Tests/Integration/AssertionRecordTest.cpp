@@ -73,6 +73,35 @@ TEST_F(AssertionRecordTest, PathAndExpressionAreCutToFitTwoHundredBytes) {
   }
 }
 
+TEST_F(AssertionRecordTest, AnAssertionTravelsAsAnUnrecoveredErrorOfTheModuleWithTheDefaultDataType) {
+  const std::string longPath = Text(299, 'a');
+  struct Case {
+    const char* name;
+    const char* file;
+    const char* expression;
+    std::uint16_t size;
+  };
+  const Case cases[] = {
+      {"nothing cut", "Library/Some.cpp", "Value != 0", 32 + 17 + 11},
+      {"the path cut", longPath.c_str(), "Value != 0", 200},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CaptureFrames();
+    ReportAssertion(c.file, 12, c.expression);
+
+    ASSERT_EQ(CapturedFrames().size(), 1u);
+    const ReportFrame& frame = CapturedFrames()[0];
+    EXPECT_EQ(frame.type, 0x90000002u);
+    EXPECT_EQ(frame.value, 0x03050007u);
+    EXPECT_EQ(frame.instance, 0u);
+    EXPECT_EQ(frame.callerId, BytesOf(gVorelEventWorkerPeiModuleGuid));
+    EXPECT_EQ(frame.headerSize, 20u);
+    EXPECT_EQ(frame.size, c.size);
+    EXPECT_EQ(frame.dataType, BytesOf(gEfiStatusCodeSpecificDataGuid));
+  }
+}
+
 TEST_F(AssertionRecordTest, AFailedCheckReadsAsItsFileLineAndExpression) {
   machine.board.managementController.SetSetting(0x275, 0);  // messages off: assertions do not depend on them
   const int line = __LINE__ + 1;

@@ -190,6 +190,66 @@ TEST_F(DebugMessageRecordTest, AFormatOf103CharactersIsReportedAndOneOf104IsDrop
   EXPECT_EQ(records[0].bytes, ExpectedRecord(DEBUG_ERROR, {}, longest));
 }
 
+TEST_F(DebugMessageRecordTest, TheLevelAndTheFormatSizeAreTestedBeforeTheFormatIsCheckedOrScanned) {
+  // 25 %d (100 argument bytes, one word too many) in a format of 104 characters.
+  std::string overflowing;
+  for (int index = 0; index < 25; index++) {
+    overflowing += "%d";
+  }
+  const std::string overflowingFits = overflowing;
+  overflowing.resize(104, 'f');
+  struct Case {
+    const char* name;
+    std::uint8_t selection;
+    std::function<void()> report;
+  };
+  const Case cases[] = {
+      {"a null format below the print level", 1, [] { ReportDebugMessage(DEBUG_INFO, nullptr); }},
+      {"overflowing arguments below the print level", 1,
+       [&] { ReportDebugMessage(DEBUG_INFO, overflowingFits.c_str(), 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15,
+                                16, 17, 18, 19, 20, 21, 22, 23, 24, 25); }},
+      {"overflowing arguments in a format of 104 characters", 10,
+       [&] { ReportDebugMessage(DEBUG_INFO, overflowing.c_str(), 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16,
+                                17, 18, 19, 20, 21, 22, 23, 24, 25); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    machine.board.managementController.SetSetting(0x275, c.selection);
+    DiagnosticLogReset();
+    c.report();
+    EXPECT_TRUE(LoggedRecords().empty());
+  }
+}
+
+TEST_F(DebugMessageRecordTest, AMessageTravelsAsADebugCodeOfTheModuleWithTheDebugDataType) {
+  const std::string longest(103, 'f');
+  struct Case {
+    const char* name;
+    std::function<void()> report;
+    std::uint16_t size;
+  };
+  const Case cases[] = {
+      {"the entry message", [] { DEBUG((DEBUG_INFO, "%a\n", kEntryName)); }, 104},
+      {"the status message", [] { DEBUG((DEBUG_ERROR, "\nASSERT_EFI_ERROR (Status = %r)\n", EFI_DEVICE_ERROR)); }, 133},
+      {"a format of 103 characters", [&] { DEBUG((DEBUG_ERROR, longest.c_str())); }, 204},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CaptureFrames();
+    c.report();
+
+    ASSERT_EQ(CapturedFrames().size(), 1u);
+    const ReportFrame& frame = CapturedFrames()[0];
+    EXPECT_EQ(frame.type, 3u);
+    EXPECT_EQ(frame.value, 0x03050000u);
+    EXPECT_EQ(frame.instance, 0u);
+    EXPECT_EQ(frame.callerId, BytesOf(gVorelEventWorkerPeiModuleGuid));
+    EXPECT_EQ(frame.headerSize, 20u);
+    EXPECT_EQ(frame.size, c.size);
+    EXPECT_EQ(frame.dataType, BytesOf(gEfiStatusCodeDataTypeDebugGuid));
+  }
+}
+
 TEST_F(DebugMessageRecordTest, AnErrorStatusAssertionSendsItsStatusMessageThenTheAssertion) {
   const int line = __LINE__ + 1;
   ASSERT_EFI_ERROR(EFI_DEVICE_ERROR);

@@ -3,10 +3,12 @@
 // the listener's log read back as records and as text.
 #pragma once
 
+#include <array>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "Guid/ModuleGuids.h"
 #include "Platform/Firmware/StatusCodeListener.h"
 #include "Platform/Firmware/StatusCodeRelay.h"
 #include "Platform/Rendering/DiagnosticText.h"
@@ -47,6 +49,56 @@ inline std::vector<std::string> LoggedTexts() {
                                                                  : rendering::RenderDebugMessage(record.bytes, ProcessMemory()));
   }
   return texts;
+}
+
+using GuidBytes = std::array<std::uint8_t, sizeof(EFI_GUID)>;
+
+inline GuidBytes BytesOf(const EFI_GUID& guid) {
+  GuidBytes bytes;
+  std::memcpy(bytes.data(), &guid, bytes.size());
+  return bytes;
+}
+
+// What a report carried around its record: the relay's arguments and the envelope's header.
+struct ReportFrame {
+  std::uint32_t type = 0;
+  std::uint32_t value = 0;
+  std::uint32_t instance = 0;
+  GuidBytes callerId{};
+  std::uint16_t headerSize = 0;
+  std::uint16_t size = 0;
+  GuidBytes dataType{};
+};
+
+inline std::vector<ReportFrame>& CapturedFrames() {
+  static std::vector<ReportFrame> frames;
+  return frames;
+}
+
+// A listener that notes each report's frame, then hands it to the platform's listener.
+inline EFI_STATUS EFIAPI FrameCapturingListener(EFI_STATUS_CODE_TYPE type, EFI_STATUS_CODE_VALUE value,
+                                                const void* data, std::uint32_t instance, const EFI_GUID* callerId) {
+  ReportFrame frame;
+  frame.type = type;
+  frame.value = value;
+  frame.instance = instance;
+  if (callerId != nullptr) {
+    frame.callerId = BytesOf(*callerId);
+  }
+  if (data != nullptr) {
+    const auto* envelope = static_cast<const EFI_STATUS_CODE_DATA*>(data);
+    frame.headerSize = envelope->HeaderSize;
+    frame.size = envelope->Size;
+    frame.dataType = BytesOf(envelope->Type);
+  }
+  CapturedFrames().push_back(frame);
+  return StatusCodeListenerReceive(type, value, data, instance, callerId);
+}
+
+// Hooks FrameCapturingListener in place of the plain listener, with nothing captured yet.
+inline void CaptureFrames() {
+  CapturedFrames().clear();
+  StatusCodeRelaySetListener(FrameCapturingListener);
 }
 
 // Leaves a recognisable pattern in the stack below the caller, where the next
