@@ -4,6 +4,7 @@
 
 #include "Guid/ModuleGuids.h"
 #include "Library/DiagnosticRecordsLib.h"
+#include "Library/ProcessorInstructions.h"
 #include "Library/StatusCodeReporting.h"
 #include "Platform/Firmware/PeiFoundation.h"
 #include "Tests/Support/NativeMachine.h"
@@ -29,6 +30,17 @@ EFI_STATUS serviceAnswer = EFI_SUCCESS;
 // The fallback hooks as the wrapped link routes them here.
 std::vector<std::string> hookCalls;
 EFI_STATUS initAnswer = EFI_SUCCESS;
+
+// What the report hook was handed, last time.
+struct HookReport {
+  EFI_STATUS_CODE_TYPE type = 0;
+  EFI_STATUS_CODE_VALUE value = 0;
+  UINT32 instance = 0;
+  const EFI_GUID* callerId = nullptr;
+  const EFI_STATUS_CODE_DATA* data = nullptr;
+  bool operator==(const HookReport&) const = default;
+};
+HookReport hookReport;
 
 EFI_STATUS EFIAPI RecordingReportStatusCode(const EFI_PEI_SERVICES** services, EFI_STATUS_CODE_TYPE type,
                                             EFI_STATUS_CODE_VALUE value, UINT32 instance, const EFI_GUID* callerId,
@@ -87,6 +99,7 @@ class StatusCodeReportingTest : public MachineTest {
     hookCalls.clear();
     serviceAnswer = EFI_SUCCESS;
     initAnswer = EFI_SUCCESS;
+    hookReport = {};
     PeiFoundationStart();
     PeiFoundationServicesTable()->ReportStatusCode = RecordingReportStatusCode;
   }
@@ -239,6 +252,42 @@ TEST_F(StatusCodeReportingTest, AReportWithNoStatusCodeServiceYetIsDroppedAsSucc
   EXPECT_EQ(hookCalls, (std::vector<std::string>{"init", "report"}));
 }
 
+TEST_F(StatusCodeReportingTest, WithoutAServicesPointerAReportTakesTheHooksWithoutAnAssertion) {
+  // The word below the IDT base holds 0: the Foundation has published no pointer.
+  IA32_DESCRIPTOR idtr{};
+  CpuReadIdtr(&idtr);
+  *reinterpret_cast<UINT32*>(static_cast<std::uintptr_t>(idtr.Base - sizeof(UINT32))) = 0;
+  const EFI_STATUS_CODE_DATA envelope{20, 0, kDataGuid};
+
+  struct Case {
+    const char* name;
+    EFI_STATUS_CODE_TYPE type;
+    EFI_STATUS init;
+    EFI_STATUS result;
+    std::vector<std::string> hooks;
+  };
+  const Case cases[] = {
+      {"a debug report", EFI_DEBUG_CODE, EFI_SUCCESS, EFI_SUCCESS, {"init", "report"}},
+      {"an unrecovered error", 0x90000002, EFI_SUCCESS, EFI_SUCCESS, {"init", "report"}},
+      {"the init hook fails", EFI_PROGRESS_CODE, EFI_DEVICE_ERROR, EFI_DEVICE_ERROR, {"init"}},
+      {"a kind that is never reported", 0x00000004, EFI_SUCCESS, EFI_UNSUPPORTED, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    hookCalls.clear();
+    hookReport = {};
+    initAnswer = c.init;
+    const EFI_STATUS status = DispatchStatusCode(c.type, 0x03050000, 2, &kCallerGuid, &envelope);
+    EXPECT_EQ(status, c.result);
+    EXPECT_EQ(hookCalls, c.hooks);
+    if (c.hooks.size() == 2) {
+      EXPECT_EQ(hookReport, (HookReport{c.type, 0x03050000, 2, &kCallerGuid, &envelope}));
+    }
+  }
+  EXPECT_TRUE(serviceCalls.empty());
+  EXPECT_TRUE(RecordedDiagnostics::Events().empty());
+}
+
 }  // namespace
 }  // namespace vorel::test
 
@@ -259,6 +308,7 @@ EFI_STATUS EFIAPI __wrap_FallbackStatusCodeReport(EFI_STATUS_CODE_TYPE Type, EFI
                                                   UINT32 Instance, const EFI_GUID* CallerId,
                                                   const EFI_STATUS_CODE_DATA* Data) {
   vorel::test::hookCalls.push_back("report");
+  vorel::test::hookReport = {Type, Value, Instance, CallerId, Data};
   return __real_FallbackStatusCodeReport(Type, Value, Instance, CallerId, Data);
 }
 
