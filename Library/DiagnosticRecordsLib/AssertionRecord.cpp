@@ -12,6 +12,9 @@
 
 namespace {
 
+// The size of an empty text: its terminating zero alone.
+constexpr UINTN EMPTY_TEXT_SIZE = 1;
+
 // The sizes (zero included) of path and expression, cut so the record fits in
 // 200 bytes: the expression gives way first; a path that leaves no room for it
 // keeps its first 166 characters and the expression becomes empty.
@@ -26,7 +29,7 @@ VOID CutToRecord (IN OUT UINTN *FileNameSize, IN OUT UINTN *DescriptionSize)
     return;
   }
 
-  *DescriptionSize = 1;
+  *DescriptionSize = EMPTY_TEXT_SIZE;
   *FileNameSize    = ASSERTION_RECORD_TEXT_SIZE - *DescriptionSize;
 }
 
