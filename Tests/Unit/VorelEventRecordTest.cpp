@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -104,20 +105,26 @@ struct Report {
   std::uint64_t dataAddress = 0;
 };
 
-// Messages and assertions as "message: <format>" and "assertion: <text>", in order.
+// Messages and assertions as "message <level>: <format>" and "assertion: <text>", in
+// order; every message of the worker is an error-level one.
 std::vector<std::string> Diagnostics() {
   std::vector<std::string> trail;
   for (const DiagnosticEvent& event : RecordedDiagnostics::Events()) {
-    trail.push_back(event.kind == DiagnosticEvent::Kind::kMessage ? "message: " + event.message.format
-                                                                  : "assertion: " + event.assertion.expression);
+    if (event.kind == DiagnosticEvent::Kind::kAssertion) {
+      trail.push_back("assertion: " + event.assertion.expression);
+      continue;
+    }
+    char level[16];
+    std::snprintf(level, sizeof(level), "%08X", event.message.level);
+    trail.push_back("message " + std::string(level) + ": " + event.message.format);
   }
   return trail;
 }
 
-const std::string kCutMessage = "message: VorelStatusCodeWorkerConsumer: Data size > %d \n";
-const std::string kNoSizeMessage = "message: VorelStatusCodeWorkerConsumer: Data size = 0 \n";
-const std::string kNoTimeMessage = "message: Could not get system time for VOREL message!\n";
-const std::string kNoLogMessage = "message: Could not log Pei Event to VOREL! %r\n";
+const std::string kCutMessage = "message 80000000: VorelStatusCodeWorkerConsumer: Data size > %d \n";
+const std::string kNoSizeMessage = "message 80000000: VorelStatusCodeWorkerConsumer: Data size = 0 \n";
+const std::string kNoTimeMessage = "message 80000000: Could not get system time for VOREL message!\n";
+const std::string kNoLogMessage = "message 80000000: Could not log Pei Event to VOREL! %r\n";
 
 machine::BoardConfiguration BoardWithClockAt(const machine::CalendarTime& time) {
   machine::BoardConfiguration configuration;
