@@ -243,6 +243,12 @@ TEST_F(VorelEventRecordTest, SizedPayloadsAreCutTo228BytesWithAMessageAndAnError
         .placement = EVENT_REPORTER_ADDRESS_AS_GIVEN,
         .dataAddress = reinterpret_cast<std::uintptr_t>(explicitPayload.data())},
        explicitPayload, EFI_SUCCESS},
+      {"an address with its upper half set, read by its lower 32 bits",
+       {.value = kRow6.value,
+        .size = 12,
+        .placement = EVENT_REPORTER_ADDRESS_AS_GIVEN,
+        .dataAddress = 0xFFFFFFFF00000000ull | reinterpret_cast<std::uintptr_t>(explicitPayload.data())},
+       explicitPayload, EFI_SUCCESS},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
