@@ -2,6 +2,7 @@
 #include <array>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Guid/ModuleGuids.h"
@@ -54,11 +55,16 @@ std::uint64_t FrequencyIn(const EFI_HOB_GENERIC_HEADER* hob) {
 }
 
 // A frequency HOB as an earlier module leaves it, made through the Foundation's CreateHob.
-void LeaveFrequencyHob(NativeFirmware& firmware, std::uint64_t frequency) {
+void LeaveFrequencyHob(NativeFirmware& firmware, std::uint64_t frequency, UINT16 length = 32) {
   VOID* hob = nullptr;
-  ASSERT_EQ(firmware.Services().CreateHob(firmware.ServicesPointer(), EFI_HOB_TYPE_GUID_EXTENSION, 32, &hob), EFI_SUCCESS);
+  ASSERT_EQ(firmware.Services().CreateHob(firmware.ServicesPointer(), EFI_HOB_TYPE_GUID_EXTENSION, length, &hob), EFI_SUCCESS);
   std::memcpy(&static_cast<EFI_HOB_GUID_TYPE*>(hob)->Name, &gTscFrequencyHobGuid, sizeof(EFI_GUID));
   std::memcpy(static_cast<std::uint8_t*>(hob) + sizeof(EFI_HOB_GUID_TYPE), &frequency, sizeof frequency);
+  // Whatever a longer HOB carries after the frequency reads as zero.
+  const std::size_t used = sizeof(EFI_HOB_GUID_TYPE) + sizeof frequency;
+  if (length > used) {
+    std::memset(static_cast<std::uint8_t*>(hob) + used, 0, length - used);
+  }
 }
 
 class TscDelayLibTest : public BoardTest {
@@ -119,6 +125,8 @@ TEST_F(TscDelayLibTest, TicksAreTheFrequencyTimesMicrosecondsOverAMillionTruncat
       {"0 us", 2000000000, 0, 2, 0},
       // Target 2: the read of 2 is not past it, the read of 5 is.
       {"1 us at 1 MHz is 1 tick and waits past it", 1000000, 1, 5, 1},
+      // 2,999,997 / 1,000,000 is 2 ticks; dividing the frequency first would give 0.
+      {"3 us at 999,999 Hz multiplies before it divides", 999999, 3, 5, 1},
   };
   for (const Case& row : cases) {
     SCOPED_TRACE(row.name);
@@ -132,6 +140,37 @@ TEST_F(TscDelayLibTest, TicksAreTheFrequencyTimesMicrosecondsOverAMillionTruncat
 
     EXPECT_EQ(machine.tsc.Read() - before, row.ticksSpent);
     EXPECT_EQ(machine.cpu.pauses - pausesBefore, row.pauses);
+  }
+}
+
+TEST_F(TscDelayLibTest, TheFrequencyIsTheEightBytesAfterTheHeaderOfTheFirstHobWithTheName) {
+  // At 50 MHz a counter read is one tick and a pause two: 1 us at 1 MHz spends 5
+  // ticks, at 5 MHz 8 (target 6: reads at 2 and 5 are not past it, 8 is).
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::uint64_t, UINT16>> hobs;  // (frequency, HobLength), in list order
+    std::uint64_t ticksSpent;
+  };
+  const Case cases[] = {
+      {"two HOBs: the first is used", {{1000000, 32}, {5000000, 32}}, 5},
+      {"two HOBs the other way round", {{5000000, 32}, {1000000, 32}}, 8},
+      {"a longer HOB: its length is not looked at", {{5000000, 48}}, 8},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.name);
+    firmware.Reboot();
+    for (const auto& [frequency, length] : row.hobs) {
+      LeaveFrequencyHob(firmware, frequency, length);
+    }
+    machine.tsc.SetHertz(50000000);
+    machine.bus.ClearAccesses();
+    const std::uint64_t before = machine.tsc.Read();
+
+    EXPECT_EQ(DelayMicroseconds(1), 1u);
+
+    EXPECT_EQ(machine.tsc.Read() - before, row.ticksSpent);
+    EXPECT_TRUE(machine.bus.Accesses().empty()) << "nothing measured";
+    EXPECT_EQ(FrequencyHobs(firmware).size(), row.hobs.size()) << "no HOB added";
   }
 }
 
