@@ -17,6 +17,8 @@ constexpr UINT32   kLocationMask     = PCI_CONFIGURATION_BUS_MASK | PCI_CONFIGUR
 
 static_assert (kLocationMask == 0x00FFFF00u, "bus, device and function fill bits 8..23");
 static_assert ((~0xffff0ffu | 3u) == kInvalidAddressBits, "the asserted mask");
+static_assert ((PCI_CONFIG_ADDRESS (0xFF, 0x1F, 7, 0) >> kLocationShift) == kLocationMask,
+               "bus, device and function of an address land on their fields of the port value");
 
 }
 
