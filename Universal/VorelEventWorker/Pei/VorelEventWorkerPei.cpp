@@ -11,6 +11,9 @@
 
 namespace {
 
+// The platform has one status-code handler: the first instance of its PPI.
+constexpr UINTN STATUS_CODE_HANDLER_PPI_INSTANCE = 0;
+
 // The library start-up routines, in order; here the clock's normalisation alone.
 VOID RunStartUpList (EFI_PEI_FILE_HANDLE FileHandle, CONST EFI_PEI_SERVICES **PeiServices)
 {
@@ -41,7 +44,7 @@ EFI_STATUS EFIAPI VorelEventWorkerPeiDriverEntryPoint (IN EFI_PEI_FILE_HANDLE Fi
   DEBUG ((DEBUG_INFO, "%a\n", __func__));
 
   STATUS_CODE_HANDLER_PPI *Handler = nullptr;
-  EFI_STATUS              Status   = LocatePpi (&gStatusCodeHandlerPpiGuid, 0, nullptr, (VOID **)&Handler);
+  EFI_STATUS              Status   = LocatePpi (&gStatusCodeHandlerPpiGuid, STATUS_CODE_HANDLER_PPI_INSTANCE, nullptr, (VOID **)&Handler);
   if (EFI_ERROR (Status)) {
     DEBUG ((DEBUG_ERROR, "Could not find PEI Status Code Handler. PEI VOREL reporting will not work!\n"));
     return EFI_NOT_AVAILABLE_YET;
