@@ -92,9 +92,12 @@ RealTimeClock::RealTimeClock(PortBus& bus, const VirtualClock& clock, const Real
   bus.Claim(RTC_INDEX_PORT, RTC_INDEX_PORT, *this);
 }
 
+bool RealTimeClock::DividerRunning() const {
+  return (registers_[RTC_REGISTER_A] & RTC_A_DIVIDER_MASK) == RTC_A_DIVIDER_32768_HZ;
+}
+
 bool RealTimeClock::Running() const {
-  return (registers_[RTC_REGISTER_A] & RTC_A_DIVIDER_MASK) == RTC_A_DIVIDER_32768_HZ &&
-         (registers_[RTC_REGISTER_B] & RTC_B_SET) == 0;
+  return DividerRunning() && (registers_[RTC_REGISTER_B] & RTC_B_SET) == 0;
 }
 
 bool RealTimeClock::UpdateFlagUp() const {
@@ -233,9 +236,10 @@ std::uint8_t RealTimeClock::ReadRegister(std::uint8_t number) {
 void RealTimeClock::WriteRegister(std::uint8_t number, std::uint8_t value) {
   switch (number) {
     case RTC_REGISTER_A: {
-      const bool wasRunning = Running();
+      // The divider chain keeps its phase under SET; only leaving its reset restarts it.
+      const bool wasRunning = DividerRunning();
       registers_[RTC_REGISTER_A] = value & static_cast<std::uint8_t>(~RTC_A_UPDATE_IN_PROGRESS);
-      if (!wasRunning && Running()) {
+      if (!wasRunning && DividerRunning()) {
         nextUpdate_ = clock_.Now() + kFirstUpdate;
       }
       break;

@@ -83,6 +83,7 @@ class RealTimeClock : public PortDevice {
   void WritePort(std::uint16_t port, AccessWidth width, std::uint32_t value) override;
 
  private:
+  bool DividerRunning() const;
   bool Running() const;
   bool UpdateFlagUp() const;
   void CatchUp();

@@ -203,6 +203,35 @@ TEST_F(RealTimeClockTest, RunsOnlyOnThe32KilohertzDivider) {
   EXPECT_EQ(Clock().Register(RTC_SECONDS), 0x01);
 }
 
+// The divider chain leaves reset when register A is written, whatever SET says: the
+// first update is half a second after that write, once SET is clear again.
+TEST_F(RealTimeClockTest, ADividerStartedWhileSetIsSetTimesTheFirstUpdateFromTheStart) {
+  WriteRegister(RTC_REGISTER_B, RTC_B_SET | RTC_B_24_HOUR);
+  AdvanceTo(100 * kMillisecond);
+  WriteRegister(RTC_REGISTER_A, 0x66);  // divider chain held in reset
+  AdvanceTo(2300 * kMillisecond);
+  WriteRegister(RTC_REGISTER_A, 0x26);
+  const Picoseconds started = machine.clock.Now();
+  AdvanceTo(2400 * kMillisecond);
+  WriteRegister(RTC_REGISTER_B, RTC_B_24_HOUR);
+
+  struct Case {
+    const char* name;
+    Picoseconds time;
+    std::uint8_t seconds;
+  };
+  const Case cases[] = {
+      {"where the power-on schedule would update", 2500 * kMillisecond + kMicrosecond, 0x00},
+      {"just before half a second after the start", started + RealTimeClock::kFirstUpdate - 1, 0x00},
+      {"half a second after the start", started + RealTimeClock::kFirstUpdate, 0x01},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.name);
+    AdvanceTo(row.time);
+    EXPECT_EQ(Clock().Register(RTC_SECONDS), row.seconds);
+  }
+}
+
 TEST_F(RealTimeClockTest, ControlRegistersKeepTheirReadOnlyBits) {
   WriteRegister(RTC_REGISTER_A, 0xA6);
   WriteRegister(RTC_REGISTER_C, 0xFF);
