@@ -188,6 +188,7 @@ std::optional<CalendarTime> RealTimeClock::DecodeTime() const {
 
 std::uint8_t RealTimeClock::Register(std::uint8_t number) {
   CatchUp();
+  number &= RTC_INDEX_REGISTER_MASK;
   switch (number) {
     case RTC_REGISTER_A:
       return static_cast<std::uint8_t>(registers_[RTC_REGISTER_A] | (UpdateFlagUp() ? RTC_A_UPDATE_IN_PROGRESS : 0));
@@ -200,7 +201,7 @@ std::uint8_t RealTimeClock::Register(std::uint8_t number) {
     case RTC_REGISTER_D:
       return timeValid_ ? RTC_D_VALID_RAM_AND_TIME : 0;
     default:
-      return registers_[number & RTC_INDEX_REGISTER_MASK];
+      return registers_[number];
   }
 }
 

@@ -1,5 +1,6 @@
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "Platform/Machine/RealTimeClock.h"
@@ -96,6 +97,15 @@ TEST_F(RealTimeClockTest, TheIndexPortKeepsBit7ApartFromTheRegisterNumber) {
   machine.bus.Write(RTC_DATA_PORT, AccessWidth::kByte, RTC_B_24_HOUR | RTC_B_ALARM_INTERRUPT, true);
   EXPECT_EQ(Clock().Register(RTC_REGISTER_B), RTC_B_24_HOUR | RTC_B_ALARM_INTERRUPT);
   EXPECT_EQ(Clock().Index(), 0x8B);
+}
+
+// A look at a register decodes its number as the ports do, bits 0 to 6.
+TEST_F(RealTimeClockTest, ALookAtARegisterIgnoresBit7OfItsNumber) {
+  AdvanceTo(RealTimeClock::kFirstUpdate - 100 * kMicrosecond);
+  for (const std::uint8_t number : {RTC_REGISTER_A, RTC_REGISTER_B, RTC_REGISTER_D, RTC_HOURS}) {
+    SCOPED_TRACE("register " + std::to_string(number));
+    EXPECT_EQ(Clock().Register(static_cast<std::uint8_t>(RTC_INDEX_KEPT_BIT | number)), ReadRegister(number));
+  }
 }
 
 TEST_F(RealTimeClockTest, CarriesRunThroughDaysMonthsYearsAndTheCentury) {
