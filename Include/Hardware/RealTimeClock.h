@@ -48,7 +48,7 @@ inline constexpr uint8_t RTC_A_DIVIDER_MASK       = 0x70;
 inline constexpr uint8_t RTC_A_RATE_MASK          = 0x0F;
 inline constexpr unsigned RTC_A_DIVIDER_SHIFT     = 4;
 // Divider 2 selects the 32.768 kHz time base, the only one on which the clock runs.
-inline constexpr uint8_t RTC_A_DIVIDER_32768_HZ   = 0x20;
+inline constexpr uint8_t RTC_A_DIVIDER_32768_HZ   = 2 << RTC_A_DIVIDER_SHIFT;
 inline constexpr uint8_t RTC_A_RATE_1024_HZ       = 0x06;
 
 // Register B.
