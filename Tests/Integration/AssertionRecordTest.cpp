@@ -4,15 +4,10 @@
 #include "Hardware/CmosExtendedBank.h"
 #include "Library/DiagnosticRecordsLib.h"
 #include "Tests/Integration/ListenerFixture.h"
+#include "Tests/Support/ByteStrings.h"
 
 namespace vorel::test {
 namespace {
-
-void AppendLittleEndian(Bytes& to, std::uint32_t value) {
-  for (unsigned byte = 0; byte < 4; byte++) {
-    to.push_back(static_cast<std::uint8_t>(value >> (8 * byte)));
-  }
-}
 
 // `length` characters that differ along the string, so a cut shows where it fell.
 std::string Text(std::size_t length, char first) {
@@ -26,7 +21,7 @@ std::string Text(std::size_t length, char first) {
 // Zeros for the unused head, the line, then each kept text with its zero.
 Bytes ExpectedRecord(std::uint32_t line, const std::string& file, const std::string& expression) {
   Bytes record(20, 0);
-  AppendLittleEndian(record, line);
+  AppendLittleEndian(record, line, sizeof line);
   record.resize(32, 0);
   record.insert(record.end(), file.begin(), file.end());
   record.push_back(0);

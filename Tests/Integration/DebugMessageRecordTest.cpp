@@ -5,18 +5,13 @@
 #include "Library/DiagnosticRecordsLib.h"
 #include "Library/StatusCodeReporting.h"
 #include "Tests/Integration/ListenerFixture.h"
+#include "Tests/Support/ByteStrings.h"
 
 namespace vorel::test {
 namespace {
 
 constexpr const char* kEntryName = "VorelEventWorkerPeiDriverEntryPoint";
 constexpr const char* kOverflowAssertion = "(CHAR8 *)BaseListMarker <= FormatString";
-
-void AppendLittleEndian(Bytes& to, std::uint64_t value, std::size_t size) {
-  for (std::size_t byte = 0; byte < size; byte++) {
-    to.push_back(static_cast<std::uint8_t>(value >> (8 * byte)));
-  }
-}
 
 std::uint32_t AddressOf(const char* text) { return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(text)); }
 

@@ -9,22 +9,17 @@
 #include "Tests/Integration/ListenerFixture.h"
 #include "Tests/Support/WorkerResults.h"
 #include "Universal/VorelEventWorker/Pei/VorelEventWorkerPei.h"
+#include "Tests/Support/ByteStrings.h"
 
 namespace vorel::test {
 namespace {
 
 constexpr std::size_t kRow6Slot = 6;
 
-void PutLittleEndian(Bytes& bytes, std::uint64_t value, int width) {
-  for (int index = 0; index < width; index++) {
-    bytes.push_back(static_cast<std::uint8_t>(value >> (8 * index)));
-  }
-}
-
 // A record of row 6 (0x801000B1: class 8, code 1, severity 0x0F, tag 0x01BF).
 Bytes Row6Record(const Bytes& firstTime, const Bytes& lastTime, const Bytes& payload) {
   Bytes bytes = {0xBF, 0x01};
-  PutLittleEndian(bytes, 28 + payload.size(), 2);
+  AppendLittleEndian(bytes, 28 + payload.size(), 2);
   bytes.insert(bytes.end(), {0xB1, 0x00, 0x10, 0x80, 0x01, 0x0F, 0x08, 0x00, 0x01, 0x00});
   bytes.insert(bytes.end(), firstTime.begin(), firstTime.end());
   bytes.insert(bytes.end(), lastTime.begin(), lastTime.end());

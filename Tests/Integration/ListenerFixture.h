@@ -12,12 +12,11 @@
 #include "Platform/Firmware/StatusCodeListener.h"
 #include "Platform/Firmware/StatusCodeRelay.h"
 #include "Platform/Rendering/DiagnosticText.h"
+#include "Tests/Support/ByteStrings.h"
 #include "Tests/Support/FirmwareFixture.h"
 #include "Tests/Support/NativeBoard.h"
 
 namespace vorel::test {
-
-using Bytes = std::vector<std::uint8_t>;
 
 struct LoggedRecord {
   std::uint32_t kind = 0;

@@ -5,11 +5,11 @@
 
 #include "Platform/Rendering/DiagnosticText.h"
 #include "Tests/Support/NativeMachine.h"
+#include "Tests/Support/ByteStrings.h"
 
 namespace vorel::test {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
 using rendering::RenderAssertion;
 using rendering::RenderDebugMessage;
 
@@ -41,12 +41,6 @@ class GuestMemory {
  private:
   std::map<std::uint32_t, std::uint8_t> bytes_;
 };
-
-void AppendLittleEndian(Bytes& to, std::uint64_t value, std::size_t size) {
-  for (std::size_t byte = 0; byte < size; byte++) {
-    to.push_back(static_cast<std::uint8_t>(value >> (8 * byte)));
-  }
-}
 
 // A debug message record as the module builds it: level, arguments (each a
 // (value, size) pair), zeros to offset 100, the format and its zero.

@@ -10,11 +10,10 @@
 #include "Platform/Firmware/EventReporter.h"
 #include "Platform/Firmware/StatusCodeRelay.h"
 #include "Tests/Support/FirmwareFixture.h"
+#include "Tests/Support/ByteStrings.h"
 
 namespace vorel::test {
 namespace {
-
-using Bytes = std::vector<std::uint8_t>;
 
 // What the listener received with the last report.
 struct Received {
@@ -42,21 +41,15 @@ EFI_STATUS EFIAPI Receive(EFI_STATUS_CODE_TYPE type, EFI_STATUS_CODE_VALUE value
   return EFI_SUCCESS;
 }
 
-void PutLittleEndian(Bytes& bytes, std::uint64_t value, int width) {
-  for (int index = 0; index < width; index++) {
-    bytes.push_back(static_cast<std::uint8_t>(value >> (8 * index)));
-  }
-}
-
 // The 32 bytes of a block, written out from its layout.
 Bytes Block(std::uint16_t size, std::uint8_t dataType, std::uint64_t dataAddress) {
   Bytes bytes;
-  PutLittleEndian(bytes, sizeof(EFI_STATUS_CODE_DATA), 2);
-  PutLittleEndian(bytes, size, 2);
+  AppendLittleEndian(bytes, sizeof(EFI_STATUS_CODE_DATA), 2);
+  AppendLittleEndian(bytes, size, 2);
   const auto* guid = reinterpret_cast<const std::uint8_t*>(&gEfiStatusCodeSpecificDataGuid);
   bytes.insert(bytes.end(), guid, guid + sizeof(EFI_GUID));
   bytes.insert(bytes.end(), {dataType, 0, 0, 0});
-  PutLittleEndian(bytes, dataAddress, 8);
+  AppendLittleEndian(bytes, dataAddress, 8);
   return bytes;
 }
 

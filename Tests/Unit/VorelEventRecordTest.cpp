@@ -18,11 +18,10 @@
 #include "Tests/Support/WorkerResults.h"
 #include "Universal/VorelEventWorker/Pei/VorelEventWorkerPei.h"
 #include "VorelEventRecords.h"
+#include "Tests/Support/ByteStrings.h"
 
 namespace vorel::test {
 namespace {
-
-using Bytes = std::vector<std::uint8_t>;
 
 // Rows of the built table that the cases use.
 struct Row {
@@ -48,12 +47,6 @@ constexpr Stamp kNoStamp{};
 constexpr machine::CalendarTime kClockTime = {2024, 3, 9, 23, 41, 10};
 constexpr Stamp kClockStamp = {20, 24, 3, 9, 23, 41};
 
-void PutLittleEndian(Bytes& bytes, std::uint64_t value, int width) {
-  for (int index = 0; index < width; index++) {
-    bytes.push_back(static_cast<std::uint8_t>(value >> (8 * index)));
-  }
-}
-
 void PutStamp(Bytes& bytes, const Stamp& stamp) {
   bytes.insert(bytes.end(), {stamp.century, stamp.year, stamp.month, stamp.day, stamp.hour, stamp.minute});
 }
@@ -62,16 +55,16 @@ void PutStamp(Bytes& bytes, const Stamp& stamp) {
 Bytes Record(const Row& row, const Stamp& first, const Stamp& last, const Bytes& payload = {},
              std::uint8_t severity = 0) {
   Bytes bytes;
-  PutLittleEndian(bytes, row.tag, 2);
-  PutLittleEndian(bytes, 28 + payload.size(), 2);
-  PutLittleEndian(bytes, row.value, 4);
+  AppendLittleEndian(bytes, row.tag, 2);
+  AppendLittleEndian(bytes, 28 + payload.size(), 2);
+  AppendLittleEndian(bytes, row.value, 4);
   bytes.push_back(1);
   bytes.push_back(severity != 0 ? severity : row.severity);
-  PutLittleEndian(bytes, row.eventClass, 2);
-  PutLittleEndian(bytes, row.eventCode, 2);
+  AppendLittleEndian(bytes, row.eventClass, 2);
+  AppendLittleEndian(bytes, row.eventCode, 2);
   PutStamp(bytes, first);
   PutStamp(bytes, last);
-  PutLittleEndian(bytes, 1, 4);
+  AppendLittleEndian(bytes, 1, 4);
   bytes.insert(bytes.end(), payload.begin(), payload.end());
   return bytes;
 }
