@@ -5,6 +5,7 @@
 #include "Library/DiagnosticRecordsLib.h"
 #include "Tests/Integration/ListenerFixture.h"
 #include "Tests/Support/ByteStrings.h"
+#include "Tests/Support/DiagnosticRecordBytes.h"
 
 namespace vorel::test {
 namespace {
@@ -16,18 +17,6 @@ std::string Text(std::size_t length, char first) {
     text.push_back(static_cast<char>(first + index % 26));
   }
   return text;
-}
-
-// Zeros for the unused head, the line, then each kept text with its zero.
-Bytes ExpectedRecord(std::uint32_t line, const std::string& file, const std::string& expression) {
-  Bytes record(20, 0);
-  AppendLittleEndian(record, line, sizeof line);
-  record.resize(32, 0);
-  record.insert(record.end(), file.begin(), file.end());
-  record.push_back(0);
-  record.insert(record.end(), expression.begin(), expression.end());
-  record.push_back(0);
-  return record;
 }
 
 using AssertionRecordTest = ListenerTest;
@@ -64,7 +53,7 @@ TEST_F(AssertionRecordTest, PathAndExpressionAreCutToFitTwoHundredBytes) {
     EXPECT_EQ(records[0].kind, DIAGNOSTIC_LOG_KIND_ASSERTION);
     EXPECT_EQ(records[0].bytes.size(), c.recordSize);
     EXPECT_EQ(records[0].bytes,
-              ExpectedRecord(0x00012345, file.substr(0, c.fileKept), expression.substr(0, c.expressionKept)));
+              AssertionRecordBytes(0x00012345, file.substr(0, c.fileKept), expression.substr(0, c.expressionKept)));
   }
 }
 

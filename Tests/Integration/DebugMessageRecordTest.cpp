@@ -6,6 +6,7 @@
 #include "Library/StatusCodeReporting.h"
 #include "Tests/Integration/ListenerFixture.h"
 #include "Tests/Support/ByteStrings.h"
+#include "Tests/Support/DiagnosticRecordBytes.h"
 
 namespace vorel::test {
 namespace {
@@ -14,26 +15,6 @@ constexpr const char* kEntryName = "VorelEventWorkerPeiDriverEntryPoint";
 constexpr const char* kOverflowAssertion = "(CHAR8 *)BaseListMarker <= FormatString";
 
 std::uint32_t AddressOf(const char* text) { return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(text)); }
-
-// The record a message must produce: level, the argument bytes, zeros up to
-// offset 100, the format and its zero.
-Bytes ExpectedRecord(std::uint32_t level, const Bytes& arguments, const std::string& format) {
-  Bytes record;
-  AppendLittleEndian(record, level, 4);
-  record.insert(record.end(), arguments.begin(), arguments.end());
-  record.resize(100, 0);
-  record.insert(record.end(), format.begin(), format.end());
-  record.push_back(0);
-  return record;
-}
-
-Bytes Words(const std::vector<std::pair<std::uint64_t, std::size_t>>& arguments) {
-  Bytes bytes;
-  for (const auto& [value, size] : arguments) {
-    AppendLittleEndian(bytes, value, size);
-  }
-  return bytes;
-}
 
 using DebugMessageRecordTest = ListenerTest;
 
@@ -45,7 +26,7 @@ TEST_F(DebugMessageRecordTest, TheEntryMessageIsOneAddressAndItsFormatAtOffset10
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0].kind, DIAGNOSTIC_LOG_KIND_DEBUG_MESSAGE);
   EXPECT_EQ(records[0].bytes.size(), 104u);
-  EXPECT_EQ(records[0].bytes, ExpectedRecord(DEBUG_INFO, Words({{AddressOf(kEntryName), 4}}), "%a\n"));
+  EXPECT_EQ(records[0].bytes, DebugMessageRecordBytes(DEBUG_INFO, PackedArguments({{AddressOf(kEntryName), 4}}), "%a\n"));
   EXPECT_EQ(LoggedTexts(), std::vector<std::string>{"VorelEventWorkerPeiDriverEntryPoint\n"});
 }
 
@@ -93,25 +74,25 @@ TEST_F(DebugMessageRecordTest, ArgumentsArePackedByTheFormatScanWithNothingElseI
   };
   const std::uint64_t wide = 0x1122334455667788ull;
   const Case cases[] = {
-      {"%d%lx", [&] { ReportDebugMessage(DEBUG_INFO, "%d%lx", 7, wide); }, Words({{7, 4}, {wide, 8}})},
-      {"%-08.3lx", [&] { ReportDebugMessage(DEBUG_INFO, "%-08.3lx", wide); }, Words({{wide, 8}})},
-      {"%*d", [&] { ReportDebugMessage(DEBUG_INFO, "%*d", 5, 9); }, Words({{5, 4}, {9, 4}})},
-      {"%*lx", [&] { ReportDebugMessage(DEBUG_INFO, "%*lx", 5, wide); }, Words({{5, 4}, {wide, 8}})},
-      {"%l*x", [&] { ReportDebugMessage(DEBUG_INFO, "%l*x", 5, wide); }, Words({{5, 4}, {wide, 8}})},
+      {"%d%lx", [&] { ReportDebugMessage(DEBUG_INFO, "%d%lx", 7, wide); }, PackedArguments({{7, 4}, {wide, 8}})},
+      {"%-08.3lx", [&] { ReportDebugMessage(DEBUG_INFO, "%-08.3lx", wide); }, PackedArguments({{wide, 8}})},
+      {"%*d", [&] { ReportDebugMessage(DEBUG_INFO, "%*d", 5, 9); }, PackedArguments({{5, 4}, {9, 4}})},
+      {"%*lx", [&] { ReportDebugMessage(DEBUG_INFO, "%*lx", 5, wide); }, PackedArguments({{5, 4}, {wide, 8}})},
+      {"%l*x", [&] { ReportDebugMessage(DEBUG_INFO, "%l*x", 5, wide); }, PackedArguments({{5, 4}, {wide, 8}})},
       {"%%d", [&] { ReportDebugMessage(DEBUG_INFO, "%%d", 1); }, {}},
       {"a lone % at the end", [&] { ReportDebugMessage(DEBUG_INFO, "x%", 1); }, {}},
       {"%l at the end", [&] { ReportDebugMessage(DEBUG_INFO, "x%l", 1); }, {}},
-      {"%* at the end", [&] { ReportDebugMessage(DEBUG_INFO, "x%*", 6, 1); }, Words({{6, 4}})},
+      {"%* at the end", [&] { ReportDebugMessage(DEBUG_INFO, "x%*", 6, 1); }, PackedArguments({{6, 4}})},
       {"%#x", [&] { ReportDebugMessage(DEBUG_INFO, "%#x", 1); }, {}},
       {"%u", [&] { ReportDebugMessage(DEBUG_INFO, "%u", 1); }, {}},
       {"%i", [&] { ReportDebugMessage(DEBUG_INFO, "%i", 1); }, {}},
-      {"%lc", [&] { ReportDebugMessage(DEBUG_INFO, "%lc", 'q', 1); }, Words({{'q', 4}})},
-      {"%ls", [&] { ReportDebugMessage(DEBUG_INFO, "%ls", 0x1234u, 1); }, Words({{0x1234, 4}})},
-      {"%lr", [&] { ReportDebugMessage(DEBUG_INFO, "%lr", EFI_UNSUPPORTED, 1); }, Words({{EFI_UNSUPPORTED, 4}})},
+      {"%lc", [&] { ReportDebugMessage(DEBUG_INFO, "%lc", 'q', 1); }, PackedArguments({{'q', 4}})},
+      {"%ls", [&] { ReportDebugMessage(DEBUG_INFO, "%ls", 0x1234u, 1); }, PackedArguments({{0x1234, 4}})},
+      {"%lr", [&] { ReportDebugMessage(DEBUG_INFO, "%lr", EFI_UNSUPPORTED, 1); }, PackedArguments({{EFI_UNSUPPORTED, 4}})},
       {"%p %X %lp", [&] { ReportDebugMessage(DEBUG_INFO, "%p %X %lp", 1u, 2u, wide); },
-       Words({{1, 4}, {2, 4}, {wide, 8}})},
+       PackedArguments({{1, 4}, {2, 4}, {wide, 8}})},
       {"%a %g %t %c", [&] { ReportDebugMessage(DEBUG_INFO, "%a %g %t %c", 1u, 2u, 3u, 4u); },
-       Words({{1, 4}, {2, 4}, {3, 4}, {4, 4}})},
+       PackedArguments({{1, 4}, {2, 4}, {3, 4}, {4, 4}})},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.format);
@@ -122,7 +103,7 @@ TEST_F(DebugMessageRecordTest, ArgumentsArePackedByTheFormatScanWithNothingElseI
     const auto records = LoggedRecords();
     ASSERT_EQ(records.size(), 1u);
     const std::string format(reinterpret_cast<const char*>(records[0].bytes.data()) + 100);
-    EXPECT_EQ(records[0].bytes, ExpectedRecord(DEBUG_INFO, c.arguments, format));
+    EXPECT_EQ(records[0].bytes, DebugMessageRecordBytes(DEBUG_INFO, c.arguments, format));
     EXPECT_EQ(records[0].bytes.size(), 100 + format.size() + 1);
   }
 }
@@ -143,9 +124,9 @@ TEST_F(DebugMessageRecordTest, NinetySixArgumentBytesFitAndOneWordMoreDropsTheMe
   for (std::uint64_t index = 1; index <= 24; index++) {
     AppendLittleEndian(twentyFour, index, 4);
   }
-  EXPECT_EQ(records[0].bytes, ExpectedRecord(DEBUG_INFO, twelve, "%lx%lx%lx%lx%lx%lx%lx%lx%lx%lx%lx%lx"));
+  EXPECT_EQ(records[0].bytes, DebugMessageRecordBytes(DEBUG_INFO, twelve, "%lx%lx%lx%lx%lx%lx%lx%lx%lx%lx%lx%lx"));
   EXPECT_EQ(records[1].bytes,
-            ExpectedRecord(DEBUG_INFO, twentyFour, "%d%d%d%d%d%d%d%d%d%d%d%d%d%d%d%d%d%d%d%d%d%d%d%d"));
+            DebugMessageRecordBytes(DEBUG_INFO, twentyFour, "%d%d%d%d%d%d%d%d%d%d%d%d%d%d%d%d%d%d%d%d%d%d%d%d"));
 
   struct Case {
     const char* name;
@@ -182,7 +163,7 @@ TEST_F(DebugMessageRecordTest, AFormatOf103CharactersIsReportedAndOneOf104IsDrop
   const auto records = LoggedRecords();
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0].bytes.size(), 204u);
-  EXPECT_EQ(records[0].bytes, ExpectedRecord(DEBUG_ERROR, {}, longest));
+  EXPECT_EQ(records[0].bytes, DebugMessageRecordBytes(DEBUG_ERROR, {}, longest));
 }
 
 TEST_F(DebugMessageRecordTest, TheLevelAndTheFormatSizeAreTestedBeforeTheFormatIsCheckedOrScanned) {
@@ -252,7 +233,7 @@ TEST_F(DebugMessageRecordTest, AnErrorStatusAssertionSendsItsStatusMessageThenTh
   const auto records = LoggedRecords();
   ASSERT_EQ(records.size(), 2u);
   EXPECT_EQ(records[0].bytes.size(), 133u);
-  EXPECT_EQ(records[0].bytes, ExpectedRecord(DEBUG_ERROR, Words({{EFI_DEVICE_ERROR, 4}}), "\nASSERT_EFI_ERROR (Status = %r)\n"));
+  EXPECT_EQ(records[0].bytes, DebugMessageRecordBytes(DEBUG_ERROR, PackedArguments({{EFI_DEVICE_ERROR, 4}}), "\nASSERT_EFI_ERROR (Status = %r)\n"));
   EXPECT_EQ(LoggedTexts(),
             (std::vector<std::string>{"\nASSERT_EFI_ERROR (Status = EFI_DEVICE_ERROR)\n",
                                       "ASSERT Tests/Integration/DebugMessageRecordTest.cpp(" + std::to_string(line) +

@@ -6,6 +6,7 @@
 #include "Platform/Rendering/DiagnosticText.h"
 #include "Tests/Support/NativeMachine.h"
 #include "Tests/Support/ByteStrings.h"
+#include "Tests/Support/DiagnosticRecordBytes.h"
 
 namespace vorel::test {
 namespace {
@@ -46,15 +47,7 @@ class GuestMemory {
 // (value, size) pair), zeros to offset 100, the format and its zero.
 Bytes MessageRecord(const std::string& format, const std::vector<std::pair<std::uint64_t, std::size_t>>& arguments,
                     std::uint32_t level = 0x40) {
-  Bytes record;
-  AppendLittleEndian(record, level, 4);
-  for (const auto& [value, size] : arguments) {
-    AppendLittleEndian(record, value, size);
-  }
-  record.resize(100, 0);
-  record.insert(record.end(), format.begin(), format.end());
-  record.push_back(0);
-  return record;
+  return DebugMessageRecordBytes(level, PackedArguments(arguments), format);
 }
 
 constexpr std::size_t W = 4;
@@ -142,29 +135,18 @@ TEST_F(DiagnosticTextTest, RecordsTooShortForTheirPartsRenderWithoutThem) {
   EXPECT_EQ(RenderDebugMessage(MessageRecord("%a", {{0x2000, W}}), nullptr), "<unreadable 0x00002000>");
 }
 
-Bytes AssertionRecord(std::uint32_t line, const std::string& file, const std::string& expression) {
-  Bytes record(20, 0);
-  AppendLittleEndian(record, line, 4);
-  record.resize(32, 0);
-  record.insert(record.end(), file.begin(), file.end());
-  record.push_back(0);
-  record.insert(record.end(), expression.begin(), expression.end());
-  record.push_back(0);
-  return record;
-}
-
 TEST_F(DiagnosticTextTest, AnAssertionShowsItsFileLineAndExpression) {
-  EXPECT_EQ(RenderAssertion(AssertionRecord(123, "Library/NvMmioLib/NvRead.cpp", "Offset <= Limit")),
+  EXPECT_EQ(RenderAssertion(AssertionRecordBytes(123, "Library/NvMmioLib/NvRead.cpp", "Offset <= Limit")),
             "ASSERT Library/NvMmioLib/NvRead.cpp(123): Offset <= Limit\n");
-  EXPECT_EQ(RenderAssertion(AssertionRecord(7, "a.cpp", "")), "ASSERT a.cpp(7): \n");
+  EXPECT_EQ(RenderAssertion(AssertionRecordBytes(7, "a.cpp", "")), "ASSERT a.cpp(7): \n");
 
-  const auto decoded = rendering::DecodeAssertion(AssertionRecord(0x01020304, "x.cpp", "Value != 0"));
+  const auto decoded = rendering::DecodeAssertion(AssertionRecordBytes(0x01020304, "x.cpp", "Value != 0"));
   EXPECT_EQ(decoded.file, "x.cpp");
   EXPECT_EQ(decoded.line, 0x01020304u);
   EXPECT_EQ(decoded.expression, "Value != 0");
 
   // A record cut inside its path keeps what it holds.
-  Bytes cut = AssertionRecord(9, "Library/Path.cpp", "x");
+  Bytes cut = AssertionRecordBytes(9, "Library/Path.cpp", "x");
   cut.resize(32 + 7);
   const auto partial = rendering::DecodeAssertion(cut);
   EXPECT_EQ(partial.file, "Library");
