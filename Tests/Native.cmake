@@ -13,10 +13,6 @@ target_include_directories(VorelTestSupport PUBLIC ${VOREL_SOURCE_ROOT}/Include 
 target_compile_options(VorelTestSupport PRIVATE ${VOREL_HOST_FLAGS})
 target_link_libraries(VorelTestSupport PUBLIC VorelModule VorelFirmware VorelMachine VorelRendering GTest::gtest)
 
-# The module and the firmware call the processor seam, which the machine library implements.
-target_link_libraries(VorelModule PUBLIC VorelMachine)
-target_link_libraries(VorelFirmware PUBLIC VorelMachine)
-
 function(vorel_add_native_tests name folder)
   file(GLOB sources CONFIGURE_DEPENDS ${VOREL_SOURCE_ROOT}/Tests/${folder}/*.cpp)
   if(NOT sources)

@@ -14,19 +14,7 @@ endif()
 
 include(${VOREL_SOURCE_ROOT}/cmake/HostCommon.cmake)
 
-# The module, compiled as for the image but by the native compiler.
-add_library(VorelModule STATIC ${VOREL_MODULE_SOURCES})
-target_include_directories(VorelModule PUBLIC ${VOREL_SOURCE_ROOT}/Include)
-target_compile_options(VorelModule PRIVATE ${VOREL_MODULE_FLAGS})
-
-# The substitute firmware: freestanding like the module.
-add_library(VorelFirmware STATIC ${VOREL_FIRMWARE_SOURCES})
-target_include_directories(VorelFirmware PUBLIC ${VOREL_SOURCE_ROOT}/Include ${VOREL_SOURCE_ROOT})
-target_compile_options(VorelFirmware PRIVATE ${VOREL_MODULE_FLAGS})
-
-# Device models and the processor backend that reaches them.
-file(GLOB VOREL_HOST_CPU_SOURCES CONFIGURE_DEPENDS ${VOREL_SOURCE_ROOT}/Platform/HostCpu/*.cpp)
-vorel_add_host_library(VorelMachine ${VOREL_MACHINE_SOURCES} ${VOREL_HOST_CPU_SOURCES})
+include(${VOREL_SOURCE_ROOT}/cmake/NativeLibraries.cmake)
 
 include(${VOREL_SOURCE_ROOT}/cmake/HeaderCheck.cmake)
 vorel_add_header_check("${VOREL_MODULE_FLAGS}")

@@ -1,5 +1,7 @@
 #include "Platform/Machine/ManagementController.h"
 
+#include <sys/mman.h>
+
 #include <cstring>
 #include <new>
 #include <stdexcept>
@@ -18,13 +20,15 @@ constexpr std::size_t kStoragePageSize = 4096;
 
 static_assert(ManagementController::kSettingsSize % kStoragePageSize == 0, "the storage is whole pages");
 
+// Fresh anonymous pages: page-aligned, zero, and only the pages touched cost
+// anything, so a board is cheap to make for every run.
 std::uint8_t* AllocateStorage() {
-  auto* storage = static_cast<std::uint8_t*>(std::aligned_alloc(kStoragePageSize, ManagementController::kSettingsSize));
-  if (storage == nullptr) {
+  void* storage = mmap(nullptr, ManagementController::kSettingsSize, PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (storage == MAP_FAILED) {
     throw std::bad_alloc();
   }
-  std::memset(storage, 0, ManagementController::kSettingsSize);
-  return storage;
+  return static_cast<std::uint8_t*>(storage);
 }
 
 using Window = ManagementControllerConfiguration::Window;
@@ -41,6 +45,10 @@ ManagementController::ManagementController(PortBus& bus, const ManagementControl
     windowBase_ = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(settings_.get()));
   }
   bus.Claim(SUPER_IO_INDEX_PORT, SUPER_IO_DATA_PORT, *this);
+}
+
+void ManagementController::FreeStorage::operator()(std::uint8_t* storage) const {
+  munmap(storage, kSettingsSize);
 }
 
 std::uint32_t ManagementController::Checked(std::uint32_t offset) {

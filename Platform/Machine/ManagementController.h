@@ -15,7 +15,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -80,7 +79,7 @@ class ManagementController : public PciFunction, public PortDevice {
 
  private:
   struct FreeStorage {
-    void operator()(std::uint8_t* storage) const { std::free(storage); }
+    void operator()(std::uint8_t* storage) const;
   };
 
   static std::uint32_t Checked(std::uint32_t offset);

@@ -1,0 +1,156 @@
+#include "Tests/Fuzz/Native/Support/FuzzPlatform.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "Hardware/PciConfigMechanism.h"
+#include "Hardware/RealTimeClock.h"
+#include "Library/SystemTimeLib.h"
+#include "Platform/Firmware/DiagnosticLog.h"
+#include "Platform/Firmware/EventLogPpi.h"
+#include "Platform/Firmware/PeiFoundation.h"
+#include "Platform/Firmware/StatusCodeListener.h"
+#include "Platform/Firmware/StatusCodeRelay.h"
+#include "Tests/Support/ModuleImageData.h"
+#include "Universal/VorelEventWorker/Pei/VorelEventWorkerPei.h"
+
+extern "C" VOID EFIAPI __real_CpuPause(VOID);
+
+namespace vorel::fuzz {
+
+namespace {
+
+constexpr std::uint8_t kClockIndexKeptBit = 0x80;
+// Bytes painted below the caller's frame: deeper than any call of the module goes.
+constexpr std::size_t kPaintedStack = 48 * 1024;
+constexpr std::size_t kPaintGap = 256;
+
+// The call's deadline, checked on every pause hint of the module.
+const machine::VirtualClock* boundedClock = nullptr;
+machine::Picoseconds deadline = 0;
+const char* boundedCall = "";
+
+// The time-zone record of the module's data, as the image carries it.
+const TIME_ZONE_RECORD pristineTimeZone = TimeZoneRecord;
+
+// Writes below this function's own frame, where the module's frames will lie;
+// no instrumented access, since nothing lives there.
+__attribute__((noinline, no_sanitize("address"))) void PaintStack() {
+  volatile std::uint8_t* below = static_cast<volatile std::uint8_t*>(__builtin_frame_address(0));
+  for (std::size_t offset = kPaintGap; offset < kPaintedStack; offset++) {
+    below[-static_cast<std::ptrdiff_t>(offset)] = kStackPaint;
+  }
+}
+
+void Check(bool holds, const char* call, const char* what) {
+  if (!holds) {
+    std::fprintf(stderr, "%s: ", call);
+    PropertyFails(what);
+  }
+}
+
+}  // namespace
+
+void PropertyFails(const char* what) {
+  std::fprintf(stderr, "property does not hold: %s\n", what);
+  __builtin_trap();
+}
+
+FuzzPlatform::FuzzPlatform(const machine::BoardConfiguration& configuration, const PlatformFaults& faults)
+    : board(configuration) {
+  gPeiFoundationConfiguration = {};
+  gPeiFoundationConfiguration.HandlerPpiAbsent = faults.handlerAbsent ? 1 : 0;
+  test::RestoreModuleImageData();
+  TimeZoneRecord = pristineTimeZone;
+  Require(PeiFoundationStart() == EFI_SUCCESS, "the substitute Foundation starts");
+  EventLogReset(EVENT_LOG_MAXIMUM_ENTRIES);
+  if (!faults.eventLogAbsent) {
+    Require(EventLogInstall(PeiFoundationServicesPointer()) == EFI_SUCCESS, "the event-log PPI installs");
+  }
+  DiagnosticLogReset();
+  StatusCodeRelaySetListener(StatusCodeListenerReceive);
+  cpu.deadLoopHandler = [this](volatile std::uint32_t* release, std::uint64_t) {
+    deadLoopsReleased++;
+    *release = 1;
+  };
+}
+
+FuzzPlatform::~FuzzPlatform() { boundedClock = nullptr; }
+
+Selectors TakeSelectors(FuzzInput& input) {
+  Selectors selectors;
+  selectors.clockIndexBit7 = input.Take<std::uint8_t>();
+  selectors.extendedBankIndex = input.Take<std::uint8_t>();
+  selectors.pciAddress = input.Take<std::uint32_t>();
+  selectors.superIoIndex = input.Take<std::uint8_t>();
+  selectors.logicalDevice = input.Take<std::uint8_t>();
+  selectors.settingsPage = input.Take<std::uint16_t>();
+  selectors.interruptsEnabled = input.TakeFlag();
+  return selectors;
+}
+
+void FuzzPlatform::SetSelectors(const Selectors& selectors) {
+  constexpr bool kInterruptsEnabled = true;
+  board.bus.Write(RTC_INDEX_PORT, machine::AccessWidth::kByte, selectors.clockIndexBit7 & kClockIndexKeptBit,
+                  kInterruptsEnabled);
+  board.bus.Write(PCI_CONFIGURATION_ADDRESS_PORT, machine::AccessWidth::kDword, selectors.pciAddress,
+                  kInterruptsEnabled);
+  board.bus.ClearAccesses();
+  board.cmosExtendedBank.SetIndex(selectors.extendedBankIndex);
+  board.managementController.SetPortState(selectors.superIoIndex, selectors.logicalDevice, selectors.settingsPage);
+  cpu.interruptsEnabled = selectors.interruptsEnabled;
+}
+
+Selectors FuzzPlatform::ReadSelectors() {
+  return Selectors{static_cast<std::uint8_t>(board.realTimeClock.Index() & kClockIndexKeptBit),
+                   board.cmosExtendedBank.Index(),
+                   board.pciHostBridge.Address(),
+                   board.managementController.Index(),
+                   board.managementController.LogicalDevice(),
+                   board.managementController.Page(),
+                   cpu.interruptsEnabled};
+}
+
+std::uint32_t FuzzPlatform::Call(const char* what, machine::Picoseconds bound,
+                                 const std::function<std::uint32_t()>& call) {
+  const Selectors before = ReadSelectors();
+  const machine::Picoseconds start = board.clock.Now();
+  boundedClock = &board.clock;
+  deadline = start + bound;
+  boundedCall = what;
+  PaintStack();
+  const std::uint32_t result = call();
+  boundedClock = nullptr;
+  Check(board.clock.Now() - start <= bound, what, "the call ends within its virtual-time bound");
+  const Selectors after = ReadSelectors();
+  Check(after.clockIndexBit7 == before.clockIndexBit7, what, "bit 7 of the clock's index port is kept");
+  Check(after.extendedBankIndex == before.extendedBankIndex, what, "the extended bank's index is restored");
+  Check(after.pciAddress == before.pciAddress, what, "the PCI address register 0xCF8 is restored");
+  Check(after.superIoIndex == before.superIoIndex, what, "the super-I/O index port is restored");
+  Check(after.logicalDevice == before.logicalDevice, what, "the selected logical device is restored");
+  Check(after.settingsPage == before.settingsPage, what, "the settings page of device 0x0B is restored");
+  Check(after.interruptsEnabled == before.interruptsEnabled, what, "the interrupt flag is restored");
+  return result;
+}
+
+std::uint32_t FuzzPlatform::StartModule() {
+  return Call("start-up", kStartUpBound, [] {
+    return static_cast<std::uint32_t>(PeimEntryPoint(nullptr, PeiFoundationServicesPointer()));
+  });
+}
+
+}  // namespace vorel::fuzz
+
+using vorel::fuzz::boundedCall;
+using vorel::fuzz::boundedClock;
+using vorel::fuzz::deadline;
+
+// Every spin loop of the module gives the pause hint, so a loop that outlasts
+// its call's bound is caught here instead of hanging the fuzzer.
+extern "C" VOID EFIAPI __wrap_CpuPause(VOID) {
+  __real_CpuPause();
+  if (boundedClock != nullptr && boundedClock->Now() > deadline) {
+    std::fprintf(stderr, "%s: ", boundedCall);
+    vorel::fuzz::PropertyFails("the call ends within its virtual-time bound (it spins past it)");
+  }
+}

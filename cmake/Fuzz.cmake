@@ -1,0 +1,51 @@
+# The fuzz build: libFuzzer targets made with the compiler and flags it is given,
+# so a fuzzing service's CC, CXX, CFLAGS, CXXFLAGS and LIB_FUZZING_ENGINE build the
+# same targets as the `fuzz` preset does here.
+#   VOREL_FUZZ_ARCHITECTURE i386   - the module's native targets (the flags carry -m32)
+#   VOREL_FUZZ_ARCHITECTURE x86_64 - the host targets (the scenario parser)
+set(VOREL_FUZZING_ENGINE "-fsanitize=fuzzer" CACHE STRING "Link flags of the fuzzing engine (LIB_FUZZING_ENGINE)")
+set(VOREL_FUZZ_ARCHITECTURE "i386" CACHE STRING "Targets to build: i386 (the module, natively) or x86_64 (host)")
+set_property(CACHE VOREL_FUZZ_ARCHITECTURE PROPERTY STRINGS i386 x86_64)
+# Inputs each target runs with a fixed seed in the tests, after replaying its corpus.
+set(VOREL_FUZZ_RUNS "20000" CACHE STRING "Generated inputs per target in the fixed test run")
+
+include(${VOREL_SOURCE_ROOT}/cmake/HostCommon.cmake)
+separate_arguments(VOREL_FUZZING_ENGINE_FLAGS NATIVE_COMMAND "${VOREL_FUZZING_ENGINE}")
+
+# vorel_add_fuzz_tests(TARGET MAX_LEN FOLDER...): two tests of a libFuzzer target
+# whose corpus is the files of FOLDERs (its seeds and its regressions/):
+#   TARGET.ReplayCorpus - every file of the corpus, once each;
+#   TARGET.FixedRun     - VOREL_FUZZ_RUNS generated inputs from that corpus with
+#                         seed 1, new inputs kept in the build tree, never the source.
+function(vorel_add_fuzz_tests target maxLength)
+  set(corpus)
+  foreach(folder ${ARGN})
+    file(GLOB files CONFIGURE_DEPENDS ${folder}/*)
+    list(APPEND corpus ${files})
+  endforeach()
+  add_test(NAME ${target}.ReplayCorpus COMMAND ${target} -max_len=${maxLength} ${corpus})
+  set(work ${CMAKE_CURRENT_BINARY_DIR}/${target}-corpus)
+  add_test(NAME ${target}.FixedRun
+    COMMAND sh -c "rm -rf \"$1\" && mkdir -p \"$1\" && shift && exec \"$@\"" fixed-run ${work}
+            $<TARGET_FILE:${target}> -seed=1 -runs=${VOREL_FUZZ_RUNS} -max_len=${maxLength} -timeout=20
+            -print_final_stats=1 ${work} ${ARGN})
+endfunction()
+
+if(VOREL_FUZZ_ARCHITECTURE STREQUAL "i386")
+  include(${VOREL_SOURCE_ROOT}/cmake/NativeLibraries.cmake)
+  # Coverage feedback comes from the module alone: the platform around it is the
+  # same for every input, and its fill and copy loops would cost every run.
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    set(VOREL_NO_FUZZ_COVERAGE -fno-sanitize-coverage=inline-8bit-counters,indirect-calls,trace-cmp,pc-table)
+    target_compile_options(VorelFirmware PRIVATE ${VOREL_NO_FUZZ_COVERAGE})
+    target_compile_options(VorelMachine PRIVATE ${VOREL_NO_FUZZ_COVERAGE})
+  endif()
+  add_subdirectory(${VOREL_SOURCE_ROOT}/Tests/Fuzz/Native ${CMAKE_BINARY_DIR}/Tests/Fuzz/Native)
+elseif(VOREL_FUZZ_ARCHITECTURE STREQUAL "x86_64")
+  vorel_add_host_library(VorelMachine ${VOREL_MACHINE_SOURCES})
+  foreach(part Platform/Emulator Tools Tests/Fuzz/ScenarioParser)
+    add_subdirectory(${VOREL_SOURCE_ROOT}/${part} ${CMAKE_BINARY_DIR}/${part})
+  endforeach()
+else()
+  message(FATAL_ERROR "VOREL_FUZZ_ARCHITECTURE must be i386 or x86_64, not '${VOREL_FUZZ_ARCHITECTURE}'")
+endif()
