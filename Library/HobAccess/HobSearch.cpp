@@ -8,9 +8,35 @@
 
 namespace {
 
-CONST EFI_HOB_GENERIC_HEADER *NextHob (CONST EFI_HOB_GENERIC_HEADER *Hob)
+// The two header fields a walk reads, at any alignment: a list is only as
+// aligned as the lengths before a HOB leave it.
+typedef struct {
+  UINT16  HobType;
+  UINT16  HobLength;
+} VOREL_PACKED HOB_WALK_FIELDS;
+
+static_assert (offsetof (EFI_HOB_GENERIC_HEADER, HobLength) == offsetof (HOB_WALK_FIELDS, HobLength), "the walk reads the header's fields");
+
+CONST HOB_WALK_FIELDS *FieldsOf (CONST VOID *Hob)
 {
-  return (CONST EFI_HOB_GENERIC_HEADER *)((CONST UINT8 *)Hob + Hob->HobLength);
+  return (CONST HOB_WALK_FIELDS *)Hob;
+}
+
+// A HOB of length 0, which no Foundation hands over, would hold a walk at itself
+// for ever: the walk ends there as at the end marker.
+BOOLEAN EndsWalk (CONST VOID *Hob)
+{
+  return FieldsOf (Hob)->HobLength == 0;
+}
+
+CONST VOID *NextHob (CONST VOID *Hob)
+{
+  return (CONST UINT8 *)Hob + FieldsOf (Hob)->HobLength;
+}
+
+CONST EFI_GUID *NameOf (CONST VOID *GuidHob)
+{
+  return (CONST EFI_GUID *)((CONST UINT8 *)GuidHob + offsetof (EFI_HOB_GUID_TYPE, Name));
 }
 
 }
@@ -25,12 +51,13 @@ VOID * EFIAPI FindNextHobOfType (IN UINT16 Type, IN CONST VOID *HobStart)
   }
 
   // The end marker is tested first, so it is never returned, not even for its own type.
-  for (CONST EFI_HOB_GENERIC_HEADER *Hob = (CONST EFI_HOB_GENERIC_HEADER *)HobStart;
-       Hob->HobType != EFI_HOB_TYPE_END_OF_HOB_LIST;
-       Hob = NextHob (Hob))
-  {
-    if (Hob->HobType == Type) {
+  for (CONST VOID *Hob = HobStart; FieldsOf (Hob)->HobType != EFI_HOB_TYPE_END_OF_HOB_LIST; Hob = NextHob (Hob)) {
+    if (FieldsOf (Hob)->HobType == Type) {
       return (VOID *)Hob;
+    }
+
+    if (EndsWalk (Hob)) {
+      return nullptr;
     }
   }
 
@@ -39,13 +66,17 @@ VOID * EFIAPI FindNextHobOfType (IN UINT16 Type, IN CONST VOID *HobStart)
 
 VOID * EFIAPI FindNextGuidHob (IN CONST EFI_GUID *Guid, IN CONST VOID *HobStart)
 {
-  CONST EFI_HOB_GUID_TYPE *GuidHob = (CONST EFI_HOB_GUID_TYPE *)FindNextHobOfType (EFI_HOB_TYPE_GUID_EXTENSION, HobStart);
+  CONST VOID *GuidHob = FindNextHobOfType (EFI_HOB_TYPE_GUID_EXTENSION, HobStart);
   while (GuidHob != nullptr) {
-    if (CompareGuid (&GuidHob->Name, Guid)) {
+    if (CompareGuid (NameOf (GuidHob), Guid)) {
       return (VOID *)GuidHob;
     }
 
-    GuidHob = (CONST EFI_HOB_GUID_TYPE *)FindNextHobOfType (EFI_HOB_TYPE_GUID_EXTENSION, NextHob (&GuidHob->Header));
+    if (EndsWalk (GuidHob)) {
+      return nullptr;
+    }
+
+    GuidHob = FindNextHobOfType (EFI_HOB_TYPE_GUID_EXTENSION, NextHob (GuidHob));
   }
 
   return nullptr;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <numeric>
 
 #include "Platform/Machine/VirtualClock.h"
 
@@ -12,21 +13,34 @@ class TimeStampCounter {
   static constexpr std::uint64_t kDefaultHertz = 2000000000;  // 2 GHz
 
   explicit TimeStampCounter(const VirtualClock& clock, std::uint64_t hertz = kDefaultHertz)
-      : clock_(clock), hertz_(hertz), epoch_(clock.Now()) {}
+      : clock_(clock), epoch_(clock.Now()) {
+    SetRate(hertz);
+  }
 
-  std::uint64_t Read() const { return base_ + TicksAfter(clock_.Now() - epoch_, hertz_); }
+  std::uint64_t Read() const { return base_ + MultiplyDivide(clock_.Now() - epoch_, ticks_, picoseconds_); }
   std::uint64_t Hertz() const { return hertz_; }
 
   // Changes the rate from now on; the count goes on from where it stands.
   void SetHertz(std::uint64_t hertz) {
     base_ = Read();
     epoch_ = clock_.Now();
-    hertz_ = hertz;
+    SetRate(hertz);
   }
 
  private:
+  // Ticks per picoseconds in lowest terms (a 2 GHz counter: 1 tick per 500 ps),
+  // so a read is one division where the product fits 64 bits; the same count.
+  void SetRate(std::uint64_t hertz) {
+    hertz_ = hertz;
+    const std::uint64_t common = std::gcd(hertz, kPicosecondsPerSecond);
+    ticks_ = hertz / common;
+    picoseconds_ = kPicosecondsPerSecond / common;
+  }
+
   const VirtualClock& clock_;
-  std::uint64_t hertz_;
+  std::uint64_t hertz_ = 0;
+  std::uint64_t ticks_ = 0;
+  Picoseconds picoseconds_ = kPicosecondsPerSecond;
   Picoseconds epoch_;
   std::uint64_t base_ = 0;
 };

@@ -44,8 +44,30 @@ inline std::uint64_t MultiplyDivide(std::uint64_t a, std::uint64_t b, std::uint6
   const std::uint64_t lowHigh = (a & kLowWord) * (b >> 32);
   const std::uint64_t highLow = (a >> 32) * (b & kLowWord);
   const std::uint64_t middle = (lowLow >> 32) + (lowHigh & kLowWord) + (highLow & kLowWord);
-  const std::uint64_t low = (lowLow & kLowWord) | (middle << 32);
-  const std::uint64_t high = (a >> 32) * (b >> 32) + (lowHigh >> 32) + (highLow >> 32) + (middle >> 32);
+  std::uint64_t low = (lowLow & kLowWord) | (middle << 32);
+  std::uint64_t high = (a >> 32) * (b >> 32) + (lowHigh >> 32) + (highLow >> 32) + (middle >> 32);
+  if (high == 0) {
+    return low / divisor;
+  }
+  // The divisor's factors of two are a shift of the product (floor of floor is
+  // the floor of the whole quotient); an odd part of 32 bits then divides the
+  // product 32 bits at a time, as picoseconds per second (2^12 * 5^12) allows.
+  while (divisor != 0 && (divisor & 1) == 0) {
+    low = (low >> 1) | (high << 63);
+    high >>= 1;
+    divisor >>= 1;
+  }
+  if (divisor != 0 && divisor <= kLowWord) {
+    const std::uint64_t words[] = {high >> 32, high & kLowWord, low >> 32, low & kLowWord};
+    std::uint64_t quotient = 0;
+    std::uint64_t rest = 0;
+    for (const std::uint64_t word : words) {
+      const std::uint64_t part = (rest << 32) | word;
+      quotient = (quotient << 32) | (part / divisor);
+      rest = part % divisor;
+    }
+    return quotient;
+  }
   std::uint64_t quotient = 0;
   std::uint64_t rest = 0;
   for (int bit = 127; bit >= 0; bit--) {

@@ -69,6 +69,9 @@ FuzzPlatform::FuzzPlatform(const machine::BoardConfiguration& configuration, con
   }
   DiagnosticLogReset();
   StatusCodeRelaySetListener(StatusCodeListenerReceive);
+  if (configuration.managementController.window == machine::ManagementControllerConfiguration::Window::kProbeFails) {
+    probeDropping.emplace(board.managementController.ProbeBytes(), sizeof(std::uint32_t));
+  }
   cpu.deadLoopHandler = [this](volatile std::uint32_t* release, std::uint64_t) {
     deadLoopsReleased++;
     *release = 1;

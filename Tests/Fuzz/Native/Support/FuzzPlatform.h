@@ -19,6 +19,7 @@
 #include <optional>
 
 #include "Platform/HostCpu/HostProcessor.h"
+#include "Platform/HostCpu/StoreDroppingWindow.h"
 #include "Platform/Machine/Board.h"
 #include "Platform/Machine/VirtualClock.h"
 #include "Tests/Fuzz/Native/Support/FuzzInput.h"
@@ -77,6 +78,8 @@ class FuzzPlatform {
 
   machine::Board board;
   hostcpu::HostProcessor cpu{board.bus, board.clock, board.tsc};
+  // A window whose probe fails drops the module's stores to the probe location.
+  std::optional<hostcpu::StoreDroppingWindow> probeDropping;
   // Dead-loop passes released (an assertion action of a dead loop returns at once).
   std::uint64_t deadLoopsReleased = 0;
 };
