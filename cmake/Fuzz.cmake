@@ -6,18 +6,24 @@
 set(VOREL_FUZZING_ENGINE "-fsanitize=fuzzer" CACHE STRING "Link flags of the fuzzing engine (LIB_FUZZING_ENGINE)")
 set(VOREL_FUZZ_ARCHITECTURE "i386" CACHE STRING "Targets to build: i386 (the module, natively) or x86_64 (host)")
 set_property(CACHE VOREL_FUZZ_ARCHITECTURE PROPERTY STRINGS i386 x86_64)
-# Inputs each target runs with a fixed seed in the tests, after replaying its corpus.
-set(VOREL_FUZZ_RUNS "20000" CACHE STRING "Generated inputs per target in the fixed test run")
+# A factor on the inputs each target runs with a fixed seed in the tests (1: as
+# each target states them), for a longer run in CI or a quick one.
+set(VOREL_FUZZ_RUNS_FACTOR "1" CACHE STRING "Factor on each target's inputs in the fixed test run")
 
 include(${VOREL_SOURCE_ROOT}/cmake/HostCommon.cmake)
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  # Host headers silence GCC's own warnings by name; clang does not know them all.
+  list(APPEND VOREL_HOST_FLAGS -Wno-unknown-warning-option)
+endif()
 separate_arguments(VOREL_FUZZING_ENGINE_FLAGS NATIVE_COMMAND "${VOREL_FUZZING_ENGINE}")
 
-# vorel_add_fuzz_tests(TARGET MAX_LEN FOLDER...): two tests of a libFuzzer target
-# whose corpus is the files of FOLDERs (its seeds and its regressions/):
+# vorel_add_fuzz_tests(TARGET MAX_LEN RUNS FOLDER...): two tests of a libFuzzer
+# target whose corpus is the files of FOLDERs (its seeds and its regressions/):
 #   TARGET.ReplayCorpus - every file of the corpus, once each;
-#   TARGET.FixedRun     - VOREL_FUZZ_RUNS generated inputs from that corpus with
-#                         seed 1, new inputs kept in the build tree, never the source.
-function(vorel_add_fuzz_tests target maxLength)
+#   TARGET.FixedRun     - RUNS generated inputs from that corpus with seed 1, new
+#                         inputs kept in the build tree, never in the source.
+function(vorel_add_fuzz_tests target maxLength runs)
+  math(EXPR runs "${runs} * ${VOREL_FUZZ_RUNS_FACTOR}")
   set(corpus)
   foreach(folder ${ARGN})
     file(GLOB files CONFIGURE_DEPENDS ${folder}/*)
@@ -27,7 +33,7 @@ function(vorel_add_fuzz_tests target maxLength)
   set(work ${CMAKE_CURRENT_BINARY_DIR}/${target}-corpus)
   add_test(NAME ${target}.FixedRun
     COMMAND sh -c "rm -rf \"$1\" && mkdir -p \"$1\" && shift && exec \"$@\"" fixed-run ${work}
-            $<TARGET_FILE:${target}> -seed=1 -runs=${VOREL_FUZZ_RUNS} -max_len=${maxLength} -timeout=20
+            $<TARGET_FILE:${target}> -seed=1 -runs=${runs} -max_len=${maxLength} -timeout=20
             -print_final_stats=1 ${work} ${ARGN})
 endfunction()
 

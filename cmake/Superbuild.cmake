@@ -20,8 +20,9 @@ vorel_add_product(image)
 vorel_add_product(native)
 vorel_add_product(native-sanitize)
 vorel_add_product(host DEPENDS image)
+vorel_add_product(fuzz)
 
-foreach(tested native native-sanitize host)
+foreach(tested native native-sanitize host fuzz)
   add_test(NAME ${tested}
     COMMAND ${CMAKE_CTEST_COMMAND} --preset ${tested}
     WORKING_DIRECTORY ${VOREL_SOURCE_ROOT})
