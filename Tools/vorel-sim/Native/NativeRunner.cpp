@@ -3,6 +3,8 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include <optional>
+
 
 #include "Base.h"
 #include "Platform/Firmware/EventLogPpi.h"
@@ -13,6 +15,7 @@
 #include "Platform/Firmware/StatusCodeRelay.h"
 #include "Platform/Firmware/WorkerResultLog.h"
 #include "Platform/HostCpu/HostProcessor.h"
+#include "Platform/HostCpu/StoreDroppingWindow.h"
 #include "Tools/vorel-sim/BoardSetup.h"
 #include "Tools/vorel-sim/DiagnosticsReading.h"
 #include "Tools/vorel-sim/EventLogReading.h"
@@ -101,6 +104,12 @@ SimulationResult RunNative(const Scenario& scenario, const RunOptions& options) 
   ApplyOverrides(board, scenario);
   hostcpu::HostProcessor cpu(board.bus, board.clock, board.tsc);
   NativeGuard guard(cpu, board.clock);
+  // The module's stores reach the settings storage directly here: a window whose
+  // probe fails drops those to the probe location, as the emulator's window does.
+  std::optional<hostcpu::StoreDroppingWindow> probeDropping;
+  if (scenario.controller.window == ControllerWindow::kProbeFails) {
+    probeDropping.emplace(board.managementController.ProbeBytes(), sizeof(std::uint32_t));
+  }
   StartFirmware(scenario);
 
   result.start.clockBefore = ReadClockRegisters(board.realTimeClock);
