@@ -22,11 +22,20 @@ typedef EFI_STATUS (EFIAPI *PEIM_ENTRY_POINT)(IN EFI_PEI_FILE_HANDLE FileHandle,
 
 namespace {
 
+UINT32 StageCapacity (IN CONST FIRMWARE_IMAGE_BLOCK *Block)
+{
+  if (Block->EventLogCapacity == FIRMWARE_IMAGE_EVENT_LOG_FULL) {
+    return 0;
+  }
+
+  return (Block->EventLogCapacity == 0) ? EVENT_LOG_MAXIMUM_ENTRIES : Block->EventLogCapacity;
+}
+
 // Hands the logs of a stage to the host, then empties them for the next.
 VOID EndStage (IN CONST FIRMWARE_IMAGE_BLOCK *Block, IN UINT32 Stage, IN UINT32 Index)
 {
   FirmwareImageCheckpoint (Stage, Index);
-  EventLogReset (Block->EventLogCapacity == 0 ? EVENT_LOG_MAXIMUM_ENTRIES : Block->EventLogCapacity);
+  EventLogReset (StageCapacity (Block));
   DiagnosticLogReset ();
 }
 

@@ -61,11 +61,15 @@ typedef struct {
   uint32_t  ReportsDone;       // reports whose call returned
 } FIRMWARE_IMAGE_RESULTS;
 
+// EventLogCapacity of a log that is full at every stage: each Log is refused.
+inline constexpr uint32_t FIRMWARE_IMAGE_EVENT_LOG_FULL = 0xFFFFFFFF;
+
 typedef struct {
   uint32_t  Signature;         // FIRMWARE_IMAGE_BLOCK_SIGNATURE
   uint32_t  ModuleEntry;       // address of the module's PeimEntryPoint
   uint32_t  InstallEventLog;   // non-zero: the event-log PPI is installed
-  uint32_t  EventLogCapacity;  // entries the log accepts per stage; 0: all it holds
+  uint32_t  EventLogCapacity;  // entries the log accepts per stage; 0: all it holds;
+                               // FIRMWARE_IMAGE_EVENT_LOG_FULL: none, it is full
   uint32_t  HookListener;      // non-zero: the diagnostics listener receives every report
   uint32_t  ReportCount;
   uint32_t  Reports;           // address of ReportCount FIRMWARE_IMAGE_REPORTs

@@ -1,0 +1,225 @@
+// The real image under emulation on every fault the platform can inject, one
+// row each: what the start-up returns and whether the worker is registered, the
+// messages and assertions of the start-up, and for one typical report what the
+// worker returns, the records the event log keeps and the messages; and how the
+// run ends. Every row is bounded: a run either completes or ends on the fault
+// its row names.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Hardware/RealTimeClock.h"
+#include "Platform/Emulator/EmulatedPlatform.h"
+#include "Platform/Firmware/FirmwareImageEntry.h"
+#include "Tests/System/SystemImages.h"
+
+namespace vorel::test {
+namespace {
+
+using emulator::DiagnosticEntry;
+using emulator::FaultKind;
+using emulator::PlatformOptions;
+using emulator::PlatformReport;
+using emulator::PlatformRun;
+using Window = machine::ManagementControllerConfiguration::Window;
+
+constexpr std::uint32_t kEfiSuccess = 0;
+constexpr std::uint32_t kEfiWarnStale = 0x00000005;  // a warning: Register succeeds with it
+constexpr std::uint32_t kEfiInvalidParameter = 0x80000002;
+constexpr std::uint32_t kEfiOutOfResources = 0x80000009;
+constexpr std::uint32_t kEfiNotAvailableYet = 0xA0000002;
+constexpr std::uint32_t kProgressCode = 0x00000001;
+constexpr std::uint8_t kSizedPayload = 3;
+constexpr std::uint32_t kPrintLevelSelectionOffset = 0x275;
+constexpr std::uint8_t kErrorsAndInformation = 2;
+constexpr std::uint8_t kAssertActionReturn = 0;
+constexpr std::uint8_t kAssertActionBreakpoint = 2;
+constexpr std::uint8_t kAssertActionDeadLoop = 1;
+constexpr std::uint8_t kUndecodableMonth = 0x13;
+constexpr std::uint32_t kUpdateInProgressReads = 3;
+// The typical record: a 2-byte tag, the 28-byte header and ten payload bytes.
+constexpr std::size_t kTypicalRecordSize = 40;
+
+const emulator::PlatformImages& Images() {
+  static const emulator::PlatformImages images = emulator::PlatformImages::FromDirectory(ImageDirectory());
+  return images;
+}
+
+PlatformReport TypicalReport() {
+  PlatformReport report;
+  report.type = kProgressCode;
+  report.value = 0x801000B1;
+  report.size = 10;
+  report.dataType = kSizedPayload;
+  report.payload = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09};
+  return report;
+}
+
+// A sized report that gives no payload address: refused, with its assertion.
+PlatformReport ReportWithoutPayload() {
+  PlatformReport report = TypicalReport();
+  report.placement = emulator::PayloadPlacement::kAddressAsGiven;
+  report.dataAddress = 0;
+  report.payload.clear();
+  return report;
+}
+
+struct Platform {
+  machine::BoardConfiguration board;
+  PlatformOptions options;
+};
+
+const std::string kEntryMessage = "VorelEventWorkerPeiDriverEntryPoint\n";
+const std::string kStartUpAssertion = "\nASSERT_EFI_ERROR (Status = EFI_DEVICE_ERROR)\n";
+const std::string kNoHandler = "Could not find PEI Status Code Handler. PEI VOREL reporting will not work!\n";
+const std::string kNotRegistered = "Could not register with PEI Status Code Handler. PEI VOREL reporting will not work!\n";
+const std::string kHobRefused = "ASSERT Hob != ((void *) 0)\n";
+const std::string kNoSystemTime = "Could not get system time for VOREL message!\n";
+
+struct FaultRow {
+  const char* name;
+  std::function<void(Platform&)> inject;
+  std::function<void(machine::Board&)> injectIntoBoard;
+  PlatformReport report;
+  // The start-up.
+  std::optional<std::uint32_t> startStatus;
+  std::uint32_t registered;
+  std::vector<std::string> startDiagnostics;  // messages, and assertions as "ASSERT file(line): text"
+  // The report, when the run gets to it.
+  std::optional<std::uint32_t> workerResult;
+  std::vector<std::size_t> recordSizes;
+  std::vector<std::string> reportDiagnostics;
+  std::optional<FaultKind> fault;
+};
+
+void NoBoardFault(machine::Board&) {}
+
+// Diagnostics as the rows state them: a message by its text, an assertion by its
+// expression alone (its file and line are another test's).
+std::vector<std::string> Stated(const std::vector<DiagnosticEntry>& diagnostics) {
+  std::vector<std::string> stated;
+  for (const DiagnosticEntry& entry : diagnostics) {
+    if (entry.kind == DiagnosticEntry::Kind::kAssertion) {
+      const std::size_t colon = entry.text.find("): ");
+      stated.push_back("ASSERT " + entry.text.substr(colon + 3));
+    } else {
+      stated.push_back(entry.text);
+    }
+  }
+  return stated;
+}
+
+std::vector<std::size_t> SizesOf(const std::vector<emulator::LoggedEvent>& records) {
+  std::vector<std::size_t> sizes;
+  for (const emulator::LoggedEvent& record : records) {
+    sizes.push_back(record.bytes.size());
+  }
+  return sizes;
+}
+
+const std::vector<std::string> kTypicalStart = {kEntryMessage};
+
+std::vector<FaultRow> Rows() {
+  const auto none = [](Platform&) {};
+  return {
+      {"a working platform", none, NoBoardFault, TypicalReport(), kEfiSuccess, 1, kTypicalStart, kEfiSuccess,
+       {kTypicalRecordSize}, {}, std::nullopt},
+      {"no handler PPI", [](Platform& p) { p.options.firmware.handlerPpiAbsent = true; }, NoBoardFault,
+       TypicalReport(), kEfiNotAvailableYet, 0, {kEntryMessage, kNoHandler}, std::nullopt, {}, {}, std::nullopt},
+      {"Register refuses", [](Platform& p) { p.options.firmware.registerStatus = kEfiOutOfResources; }, NoBoardFault,
+       TypicalReport(), kEfiNotAvailableYet, 0,
+       {kEntryMessage, "\nASSERT_EFI_ERROR (Status = EFI_OUT_OF_RESOURCES)\n", "ASSERT !EFI_ERROR (Status)\n", kNotRegistered},
+       std::nullopt, {}, {}, std::nullopt},
+      {"Register warns", [](Platform& p) { p.options.firmware.registerStatus = kEfiWarnStale; }, NoBoardFault,
+       TypicalReport(), kEfiWarnStale, 1, kTypicalStart, kEfiSuccess, {kTypicalRecordSize}, {}, std::nullopt},
+      {"no event log", [](Platform& p) { p.options.firmware.eventLogInstalled = false; }, NoBoardFault,
+       TypicalReport(), kEfiSuccess, 1, kTypicalStart, kEfiSuccess, {},
+       {"Could not log Pei Event to VOREL! EFI_NOT_FOUND\n"}, std::nullopt},
+      {"Log refuses, the log being full",
+       [](Platform& p) { p.options.firmware.eventLogCapacity = FIRMWARE_IMAGE_EVENT_LOG_FULL; }, NoBoardFault,
+       TypicalReport(), kEfiSuccess, 1, kTypicalStart, kEfiSuccess, {}, {}, std::nullopt},
+      {"clock not valid", [](Platform& p) { p.board.realTimeClock.timeValid = false; }, NoBoardFault, TypicalReport(),
+       kEfiSuccess, 1, {kStartUpAssertion, "ASSERT !EFI_ERROR (Status)\n", kEntryMessage}, kEfiSuccess,
+       {kTypicalRecordSize}, {kNoSystemTime}, std::nullopt},
+      {"update stuck", none, [](machine::Board& b) { b.realTimeClock.SetUpdateInProgressStuck(true); },
+       TypicalReport(), kEfiSuccess, 1, {kStartUpAssertion, "ASSERT !EFI_ERROR (Status)\n", kEntryMessage},
+       kEfiSuccess, {kTypicalRecordSize}, {kNoSystemTime}, std::nullopt},
+      {"undecodable registers", none, [](machine::Board& b) { b.realTimeClock.SetRegister(RTC_MONTH, kUndecodableMonth); },
+       TypicalReport(), kEfiSuccess, 1, kTypicalStart, kEfiSuccess, {kTypicalRecordSize}, {}, std::nullopt},
+      {"dead ACPI timer", [](Platform& p) { p.board.pmTimerDead = true; }, NoBoardFault, TypicalReport(), kEfiSuccess,
+       1, kTypicalStart, kEfiSuccess, {kTypicalRecordSize}, {}, std::nullopt},
+      // The frequency HOB is made when the first delay calibrates the counter:
+      // the start-up meets an update in progress.
+      {"HOB creation refused", [](Platform& p) { p.options.firmware.createHobStatus = kEfiOutOfResources; },
+       [](machine::Board& b) { b.realTimeClock.StickUpdateInProgressForReads(kUpdateInProgressReads); },
+       TypicalReport(), kEfiSuccess, 1,
+       // No frequency HOB is ever kept, so each of the three delays measures again.
+       {kHobRefused, kHobRefused, kHobRefused, kEntryMessage},
+       kEfiSuccess, {kTypicalRecordSize}, {}, std::nullopt},
+      {"window absent", [](Platform& p) { p.board.managementController.window = Window::kNotProgrammed; },
+       NoBoardFault, TypicalReport(), kEfiSuccess, 1, kTypicalStart, kEfiSuccess, {kTypicalRecordSize}, {},
+       std::nullopt},
+      {"window with no device", [](Platform& p) { p.board.managementController.window = Window::kNotAnswering; },
+       NoBoardFault, TypicalReport(), kEfiSuccess, 1, kTypicalStart, kEfiSuccess, {kTypicalRecordSize}, {},
+       std::nullopt},
+      {"window probe fails", [](Platform& p) { p.board.managementController.window = Window::kProbeFails; },
+       NoBoardFault, TypicalReport(), kEfiSuccess, 1, kTypicalStart, kEfiSuccess, {kTypicalRecordSize}, {},
+       std::nullopt},
+      {"assertion action 0", [](Platform& p) { p.board.assertAction = kAssertActionReturn; }, NoBoardFault,
+       ReportWithoutPayload(), kEfiSuccess, 1, kTypicalStart, kEfiInvalidParameter, {},
+       {"ASSERT VorelEventCodeData.DataHeader.Size == 0\n"}, std::nullopt},
+      {"assertion action 2", [](Platform& p) { p.board.assertAction = kAssertActionBreakpoint; }, NoBoardFault,
+       ReportWithoutPayload(), kEfiSuccess, 1, kTypicalStart, kEfiInvalidParameter, {},
+       {"ASSERT VorelEventCodeData.DataHeader.Size == 0\n"}, std::nullopt},
+      {"assertion dead loop", [](Platform& p) { p.board.assertAction = kAssertActionDeadLoop; }, NoBoardFault,
+       ReportWithoutPayload(), kEfiSuccess, 1, kTypicalStart, std::nullopt, {},
+       {"ASSERT VorelEventCodeData.DataHeader.Size == 0\n"}, FaultKind::kDeadLoop},
+  };
+}
+
+class FaultMatrixTest : public ::testing::TestWithParam<FaultRow> {};
+
+void PrintTo(const FaultRow& row, std::ostream* out) { *out << row.name; }
+
+TEST_P(FaultMatrixTest, EachInjectedFaultGivesItsStartRecordsAndMessages) {
+  const FaultRow& row = GetParam();
+  Platform platform;
+  platform.board.managementController.settings = {{kPrintLevelSelectionOffset, kErrorsAndInformation}};
+  row.inject(platform);
+  machine::Board board(platform.board);
+  row.injectIntoBoard(board);
+  const PlatformRun run = emulator::RunPlatform(board, Images(), platform.options, {row.report});
+
+  EXPECT_EQ(run.start.status, row.startStatus);
+  EXPECT_EQ(run.start.registeredCallbacks, row.registered);
+  EXPECT_EQ(Stated(run.start.diagnostics), row.startDiagnostics);
+  EXPECT_TRUE(run.start.records.empty());
+  if (row.fault.has_value()) {
+    ASSERT_TRUE(run.Faulted());
+    EXPECT_EQ(run.fault->kind, *row.fault) << run.fault->Describe();
+  } else {
+    ASSERT_FALSE(run.Faulted()) << run.fault->Describe();
+  }
+  ASSERT_EQ(run.reports.size(), 1u);
+  const emulator::ReportResult& report = run.reports.front();
+  EXPECT_EQ(report.workerResult, row.workerResult);
+  EXPECT_EQ(SizesOf(report.records), row.recordSizes);
+  EXPECT_EQ(Stated(report.diagnostics), row.reportDiagnostics);
+  // Only the breakpoint action stops at a breakpoint, once for its one assertion.
+  const bool breaks = platform.board.assertAction == kAssertActionBreakpoint;
+  EXPECT_EQ(run.counters.breakpoints, breaks ? 1u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, FaultMatrixTest, ::testing::ValuesIn(Rows()), [](const auto& info) {
+  std::string name;
+  for (const char character : std::string(info.param.name)) {
+    name += std::isalnum(static_cast<unsigned char>(character)) ? character : '_';
+  }
+  return name;
+});
+
+}  // namespace
+}  // namespace vorel::test
