@@ -30,12 +30,31 @@ function(vorel_add_fuzz_tests target maxLength runs)
     list(APPEND corpus ${files})
   endforeach()
   add_test(NAME ${target}.ReplayCorpus COMMAND ${target} -max_len=${maxLength} ${corpus})
+  # What a fuzzing service takes: the program and its seeds as <target>_seed_corpus.zip.
+  set(seedArchive ${CMAKE_CURRENT_BINARY_DIR}/${target}_seed_corpus.zip)
+  set(archived)
+  foreach(file ${corpus})
+    file(RELATIVE_PATH relative ${VOREL_SOURCE_ROOT} ${file})
+    list(APPEND archived ${relative})
+  endforeach()
+  add_custom_command(OUTPUT ${seedArchive}
+    COMMAND ${CMAKE_COMMAND} -E tar cf ${seedArchive} --format=zip -- ${archived}
+    WORKING_DIRECTORY ${VOREL_SOURCE_ROOT} DEPENDS ${corpus} VERBATIM)
+  add_custom_target(${target}SeedCorpus DEPENDS ${seedArchive})
+  add_dependencies(fuzzers ${target} ${target}SeedCorpus)
+  set_property(GLOBAL APPEND PROPERTY VOREL_FUZZ_TARGETS ${target})
+  install(TARGETS ${target} RUNTIME DESTINATION . COMPONENT fuzzers)
+  install(FILES ${seedArchive} DESTINATION . COMPONENT fuzzers)
   set(work ${CMAKE_CURRENT_BINARY_DIR}/${target}-corpus)
   add_test(NAME ${target}.FixedRun
     COMMAND sh -c "rm -rf \"$1\" && mkdir -p \"$1\" && shift && exec \"$@\"" fixed-run ${work}
             $<TARGET_FILE:${target}> -seed=1 -runs=${runs} -max_len=${maxLength} -timeout=20
             -print_final_stats=1 ${work} ${ARGN})
 endfunction()
+
+# Every target with its seed archive: `cmake --build . --target fuzzers`, then
+# `cmake --install . --component fuzzers --prefix OUT`.
+add_custom_target(fuzzers)
 
 if(VOREL_FUZZ_ARCHITECTURE STREQUAL "i386")
   include(${VOREL_SOURCE_ROOT}/cmake/NativeLibraries.cmake)
@@ -54,4 +73,15 @@ elseif(VOREL_FUZZ_ARCHITECTURE STREQUAL "x86_64")
   endforeach()
 else()
   message(FATAL_ERROR "VOREL_FUZZ_ARCHITECTURE must be i386 or x86_64, not '${VOREL_FUZZ_ARCHITECTURE}'")
+endif()
+
+# The fuzzing service's build script, run here as the service runs it, for both
+# architectures: every target of each lands in OUT and runs.
+if(VOREL_FUZZ_ARCHITECTURE STREQUAL "i386")
+  get_property(nativeTargets GLOBAL PROPERTY VOREL_FUZZ_TARGETS)
+  string(REPLACE ";" "," nativeTargets "${nativeTargets}")
+  add_test(NAME ClusterFuzzLite.BuildScriptPlacesEveryTargetThatRuns
+    COMMAND ${VOREL_SOURCE_ROOT}/Tests/Fuzz/ClusterFuzzLite/BuildScriptTest.sh ${VOREL_SOURCE_ROOT}
+            ${CMAKE_BINARY_DIR}/clusterfuzzlite i386:${nativeTargets} x86_64:ScenarioParserFuzz)
+  set_tests_properties(ClusterFuzzLite.BuildScriptPlacesEveryTargetThatRuns PROPERTIES TIMEOUT 1800)
 endif()
