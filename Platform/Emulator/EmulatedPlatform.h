@@ -80,6 +80,11 @@ struct PlatformOptions {
   DeadLoopPolicy deadLoop;
   // For the whole run; a run that has not ended by then is a runaway.
   std::uint64_t instructionBudget = 200000000;
+  // For each stage (the start, each report), as the native runner bounds each
+  // call: its virtual time, and its instructions as the last resort for a loop
+  // that touches no device. 0: no bound.
+  machine::Picoseconds stageVirtualTime = 0;
+  std::uint64_t stageInstructions = 0;
 };
 
 // Where a report's DataAddress points.
@@ -110,6 +115,12 @@ struct DiagnosticEntry {
   std::string text;                  // the message, or "ASSERT file(line): expression\n"
 };
 
+// The module's instructions of a stage spent in one of its functions.
+struct FunctionInstructions {
+  std::string function;  // from the link map; "(before the first symbol)" outside any
+  std::uint64_t instructions = 0;
+};
+
 struct StageResult {
   std::vector<LoggedEvent> records;
   std::vector<DiagnosticEntry> diagnostics;
@@ -117,6 +128,7 @@ struct StageResult {
   std::uint32_t stackDepth = 0;          // deepest stack use during the stage, bytes from the top
   std::uint64_t instructions = 0;        // all of the stage, the firmware's included
   std::uint64_t moduleInstructions = 0;  // those inside the module's image
+  std::vector<FunctionInstructions> moduleProfile;  // the same by function, most first
 };
 
 struct StartResult : StageResult {
@@ -170,6 +182,7 @@ class EmulatedPlatform {
   void OnCheckpoint();
   DeadLoopDecision OnDeadLoop(const DeadLoopPass& pass);
   StageResult TakeStage();
+  std::vector<FunctionInstructions> TakeModuleProfile();
   std::vector<DiagnosticEntry> ReadDiagnostics(std::uint32_t& dropped) const;
   std::vector<LoggedEvent> ReadEventLog() const;
   void Collect(PlatformRun& run, const CallResult& call);
@@ -183,6 +196,7 @@ class EmulatedPlatform {
   bool ran_ = false;
   std::uint64_t stageStartInstructions_ = 0;
   std::uint64_t stageStartModuleInstructions_ = 0;
+  std::vector<std::uint64_t> stageStartModuleProfile_;
   std::uint32_t deepestStack_ = 0;
   std::vector<StageResult> stages_;  // in checkpoint order
   std::vector<DeadLoopReport> deadLoops_;
