@@ -1,5 +1,6 @@
 // The emulated image and the native build give the same results for every shipped
-// scenario, and for those kept beside this test: the same start-up, for each report the same result, records, messages
+// scenario, for those kept beside this test and for scenarios generated from
+// seeds: the same start-up, for each report the same result, records, messages
 // and assertions, the same clock at the end, and the same kind of fault (with the
 // same assertion) where a run ends on one, and the same selectors and probe
 // location left behind. Where the payload was placed and how
@@ -12,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Tests/Tool/ProgramRun.h"
+#include "Tests/Tool/ScenarioGenerator.h"
 
 namespace vorel::sim::test {
 namespace {
@@ -56,16 +58,15 @@ std::vector<std::string> ComparedScenarios() {
           {"fault", fault.is_null() ? Json(nullptr) : Json{{"kind", fault["kind"]}, {"assertion", fault["assertion"]}}}};
 }
 
-class DifferentialTest : public ::testing::TestWithParam<std::string> {};
-
-TEST_P(DifferentialTest, EmulatedAndNativeRunsAgree) {
+// Runs `scenario` with both programs and compares what they must agree on.
+void ExpectRunsAgree(const std::string& scenario) {
 #ifndef VOREL_EMULATED_SIM
+  (void)scenario;
   GTEST_SKIP() << "this build has no emulated vorel-sim";
 #else
   if (!std::filesystem::exists(VOREL_NATIVE_SIM)) {
     GTEST_SKIP() << VOREL_NATIVE_SIM << " is not built (native preset, or VOREL_NATIVE_DIR)";
   }
-  const std::string& scenario = GetParam();
   const ProgramRun emulated = RunProgram(VOREL_EMULATED_SIM, {scenario, "--json"});
   const ProgramRun native = RunProgram(VOREL_NATIVE_SIM, {scenario, "--json"});
   ASSERT_EQ(emulated.exitStatus, native.exitStatus) << emulated.err << native.err;
@@ -75,12 +76,32 @@ TEST_P(DifferentialTest, EmulatedAndNativeRunsAgree) {
 #endif
 }
 
+class DifferentialTest : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(DifferentialTest, EmulatedAndNativeRunsAgree) { ExpectRunsAgree(GetParam()); }
+
 INSTANTIATE_TEST_SUITE_P(Scenarios, DifferentialTest, ::testing::ValuesIn(ComparedScenarios()),
                          [](const auto& info) {
                            std::string name = std::filesystem::path(info.param).stem().string();
                            std::replace(name.begin(), name.end(), '-', '_');
                            return name;
                          });
+
+// Scenarios drawn from seeds 1 to kGeneratedScenarios within the documented
+// limits. A seed whose runs disagree names the case; once mended, its scenario
+// is kept in DifferentialScenarios/ (as the stuck update flag's is).
+constexpr std::uint32_t kGeneratedScenarios = 100;
+
+class GeneratedScenarioDifferentialTest : public ::testing::TestWithParam<std::uint32_t> {};
+
+TEST_P(GeneratedScenarioDifferentialTest, EmulatedAndNativeRunsAgree) {
+  const std::uint32_t seed = GetParam();
+  ExpectRunsAgree(WriteTemporaryScenario("generated-" + std::to_string(seed) + ".toml", GenerateScenario(seed)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Generated, GeneratedScenarioDifferentialTest,
+                         ::testing::Range(std::uint32_t{1}, kGeneratedScenarios + 1),
+                         [](const auto& info) { return "seed_" + std::to_string(info.param); });
 
 }  // namespace
 }  // namespace vorel::sim::test
