@@ -52,7 +52,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   configuration.managementController.window = window;
   const std::size_t settings = input.Take<std::uint8_t>() % kMostSettings;
   for (std::size_t index = 0; index < settings; index++) {
-    // Offsets near the reads' (the selector, the level, the probe) or anywhere.
     const std::uint16_t offset = input.Take<std::uint16_t>();
     configuration.managementController.settings.emplace_back(offset, input.Take<std::uint8_t>());
   }
