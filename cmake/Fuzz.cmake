@@ -2,7 +2,8 @@
 # so a fuzzing service's CC, CXX, CFLAGS, CXXFLAGS and LIB_FUZZING_ENGINE build the
 # same targets as the `fuzz` preset does here.
 #   VOREL_FUZZ_ARCHITECTURE i386   - the module's native targets (the flags carry -m32)
-#   VOREL_FUZZ_ARCHITECTURE x86_64 - the host targets (the scenario parser)
+#   VOREL_FUZZ_ARCHITECTURE x86_64 - the host targets (the scenario parser, the
+#                                    real image under emulation)
 set(VOREL_FUZZING_ENGINE "-fsanitize=fuzzer" CACHE STRING "Link flags of the fuzzing engine (LIB_FUZZING_ENGINE)")
 set(VOREL_FUZZ_ARCHITECTURE "i386" CACHE STRING "Targets to build: i386 (the module, natively) or x86_64 (host)")
 set_property(CACHE VOREL_FUZZ_ARCHITECTURE PROPERTY STRINGS i386 x86_64)
@@ -16,6 +17,10 @@ if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   list(APPEND VOREL_HOST_FLAGS -Wno-unknown-warning-option)
 endif()
 separate_arguments(VOREL_FUZZING_ENGINE_FLAGS NATIVE_COMMAND "${VOREL_FUZZING_ENGINE}")
+# Code compiled without coverage feedback: the platform around the module.
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  set(VOREL_NO_FUZZ_COVERAGE -fno-sanitize-coverage=inline-8bit-counters,indirect-calls,trace-cmp,pc-table)
+endif()
 
 # vorel_add_fuzz_tests(TARGET MAX_LEN RUNS FOLDER...): two tests of a libFuzzer
 # target whose corpus is the files of FOLDERs (its seeds and its regressions/):
@@ -61,16 +66,22 @@ if(VOREL_FUZZ_ARCHITECTURE STREQUAL "i386")
   # Coverage feedback comes from the module alone: the platform around it is the
   # same for every input, and its fill and copy loops would cost every run.
   if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
-    set(VOREL_NO_FUZZ_COVERAGE -fno-sanitize-coverage=inline-8bit-counters,indirect-calls,trace-cmp,pc-table)
     target_compile_options(VorelFirmware PRIVATE ${VOREL_NO_FUZZ_COVERAGE})
     target_compile_options(VorelMachine PRIVATE ${VOREL_NO_FUZZ_COVERAGE})
   endif()
   add_subdirectory(${VOREL_SOURCE_ROOT}/Tests/Fuzz/Native ${CMAKE_BINARY_DIR}/Tests/Fuzz/Native)
 elseif(VOREL_FUZZ_ARCHITECTURE STREQUAL "x86_64")
+  set(VOREL_IMAGE_DIR "${VOREL_SOURCE_ROOT}/build/image" CACHE PATH "Folder holding the built IA32 images")
   vorel_add_host_library(VorelMachine ${VOREL_MACHINE_SOURCES})
-  foreach(part Platform/Emulator Tools Tests/Fuzz/ScenarioParser)
+  foreach(part Platform/Emulator Tools Tests/Fuzz/ScenarioParser Tests/Fuzz/Image)
     add_subdirectory(${VOREL_SOURCE_ROOT}/${part} ${CMAKE_BINARY_DIR}/${part})
   endforeach()
+  # The image target's feedback is the module's own, through its extra counters.
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    foreach(platformLibrary VorelEmulator VorelMachine VorelRendering)
+      target_compile_options(${platformLibrary} PRIVATE ${VOREL_NO_FUZZ_COVERAGE})
+    endforeach()
+  endif()
 else()
   message(FATAL_ERROR "VOREL_FUZZ_ARCHITECTURE must be i386 or x86_64, not '${VOREL_FUZZ_ARCHITECTURE}'")
 endif()
@@ -82,6 +93,6 @@ if(VOREL_FUZZ_ARCHITECTURE STREQUAL "i386")
   string(REPLACE ";" "," nativeTargets "${nativeTargets}")
   add_test(NAME ClusterFuzzLite.BuildScriptPlacesEveryTargetThatRuns
     COMMAND ${VOREL_SOURCE_ROOT}/Tests/Fuzz/ClusterFuzzLite/BuildScriptTest.sh ${VOREL_SOURCE_ROOT}
-            ${CMAKE_BINARY_DIR}/clusterfuzzlite i386:${nativeTargets} x86_64:ScenarioParserFuzz)
+            ${CMAKE_BINARY_DIR}/clusterfuzzlite i386:${nativeTargets} x86_64:ScenarioParserFuzz,ImageFuzz)
   set_tests_properties(ClusterFuzzLite.BuildScriptPlacesEveryTargetThatRuns PROPERTIES TIMEOUT 1800)
 endif()
