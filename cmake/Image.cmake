@@ -31,6 +31,7 @@ endfunction()
 vorel_add_image(VorelEventWorkerPei PeimEntryPoint ${VOREL_MODULE_SOURCES} ${VOREL_PROCESSOR_IA32_SOURCE})
 
 include(${VOREL_SOURCE_ROOT}/Platform/Firmware/Image.cmake)
+include(${VOREL_SOURCE_ROOT}/cmake/FirmwareFile.cmake)
 
 include(${VOREL_SOURCE_ROOT}/cmake/HeaderCheck.cmake)
 vorel_add_header_check("${VOREL_IMAGE_FLAGS}")
