@@ -47,12 +47,16 @@ int RunCommandLine(int argc, char** argv, const std::string& name, const std::st
   app.add_option("scenario", scenarioPath, "Scenario file (TOML); the default boot when left out");
   app.add_flag("--json", json, "Print one JSON document instead of the readable report");
   app.add_flag("--trace-io", options.traceIo, "Also show every port and settings-window access with its virtual time");
+  std::string imageFrom = "efi";
+  app.add_option("--image-from", imageFrom, "Take the module from its .efi (the default) or from its .ffs")
+      ->check(CLI::IsMember({"efi", "ffs"}));
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
     const int status = app.exit(error);
     return status == 0 ? kExitSuccess : kExitBadInput;
   }
+  options.imageFrom = imageFrom == "ffs" ? ImageFrom::kFfs : ImageFrom::kEfi;
 
   Scenario scenario;
   try {

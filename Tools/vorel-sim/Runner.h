@@ -12,9 +12,14 @@
 
 namespace vorel::sim {
 
+// Which file the emulated runner takes the module from: its PE32 image, or the
+// image section of its firmware file, as a PEI Foundation would.
+enum class ImageFrom { kEfi, kFfs };
+
 struct RunOptions {
   // Keep every port and window access with its virtual time.
   bool traceIo = false;
+  ImageFrom imageFrom = ImageFrom::kEfi;
 };
 
 using Runner = std::function<SimulationResult(const Scenario&, const RunOptions&)>;

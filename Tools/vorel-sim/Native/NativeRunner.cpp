@@ -93,6 +93,9 @@ SimulationResult RunNative(const Scenario& scenario, const RunOptions& options) 
   SimulationResult result;
   result.runner = "native";
   result.scenario = scenario.source;
+  if (options.imageFrom != ImageFrom::kEfi) {
+    throw RunnerError("the native runner links the module in and reads no image file; --image-from does not apply");
+  }
   if (options.traceIo) {
     result.io.emplace();
   }
