@@ -26,11 +26,12 @@ using vorel::ffs::Bytes;
 constexpr int kExitWriteFailed = 1;
 constexpr int kExitBadCommandLine = 2;
 constexpr const char* kAlwaysTrue = "TRUE";
-// The image section's data lands on 16 bytes in a volume, so the image's own
-// 32-bit fields never straddle a flash word.
-constexpr std::uint32_t kImageDataAlignment = 16;
+// No alignment beyond the volume's 8-byte file boundary: sections are 4-byte
+// aligned, so the image is 4-byte aligned in any volume, and the Foundation
+// copies it to memory before it runs it.
+constexpr std::uint32_t kImageDataAlignment = 1;
 
-enum class ImageForm { kTe, kPe32 };
+enum class SectionForm { kTe, kPe32 };
 
 Bytes ReadFile(const std::string& path) {
   std::ifstream stream(path, std::ios::binary);
@@ -74,8 +75,8 @@ int main(int argc, char** argv) {
   std::string imagePath, nameText, userInterface, version, ffsPath, fvPath;
   std::vector<std::string> depex;
   std::uint16_t buildNumber = 0;
-  ImageForm form = ImageForm::kTe;
-  const std::map<std::string, ImageForm> forms{{"te", ImageForm::kTe}, {"pe32", ImageForm::kPe32}};
+  SectionForm form = SectionForm::kTe;
+  const std::map<std::string, SectionForm> forms{{"te", SectionForm::kTe}, {"pe32", SectionForm::kPe32}};
   app.add_option("--image", imagePath, "The module's PE32 image")->required();
   app.add_option("--name", nameText, "The file's name GUID")->required();
   app.add_option("--depex", depex, "PPI GUIDs the module needs, all of them, or TRUE for none")->required();
@@ -99,7 +100,7 @@ int main(int argc, char** argv) {
     file.type = pi::kFileTypePeim;
     file.dataAlignment = kImageDataAlignment;
     file.sections.push_back(vorel::ffs::DependencySection(DependencyOf(depex)));
-    if (form == ImageForm::kTe) {
+    if (form == SectionForm::kTe) {
       file.sections.push_back({pi::kSectionTe, vorel::ffs::MakeTerseImage(image)});
     } else {
       vorel::emulator::PeImage::Parse(imagePath, image);  // refuse what a loader would refuse
