@@ -77,13 +77,14 @@ class UefiExtractTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(std::filesystem::exists(VOREL_UEFIEXTRACT)) << "UEFIExtract (uefitool-cli) is not installed";
-    folder_ = std::filesystem::path(::testing::TempDir()) / "vorel-uefiextract";
+    folder_ = std::filesystem::path(::testing::TempDir()) /
+              (std::string("vorel-uefiextract-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(folder_);
     std::filesystem::create_directories(folder_);
     std::filesystem::copy_file(ModuleFile(".fv"), folder_ / "Module.fv");
   }
 
-  // Runs UEFIExtract in the folder and returns what it printed.
+  // Runs UEFIExtract in the test's own folder (tests may run side by side) and returns what it printed.
   std::string Extract(const std::string& mode) {
     const std::string command = "cd '" + folder_.string() + "' && '" + VOREL_UEFIEXTRACT + "' Module.fv " + mode +
                                 " > messages.txt 2>&1";

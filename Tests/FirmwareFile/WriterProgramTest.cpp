@@ -27,7 +27,8 @@ struct WriterRun {
 class WriterProgramTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder_ = std::filesystem::path(::testing::TempDir()) / "vorel-ffs-program";
+    folder_ = std::filesystem::path(::testing::TempDir()) /
+              (std::string("vorel-ffs-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(folder_);
     std::filesystem::create_directories(folder_);
   }
