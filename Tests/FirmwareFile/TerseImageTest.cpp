@@ -147,5 +147,15 @@ TEST(TerseImageTest, TheModuleAsATeImageMapsToItsPe32BytesPastTheHeaders) {
   EXPECT_EQ(te.RelocatedWords(), pe.RelocatedWords());
 }
 
+TEST(TerseImageTest, EveryTruncationOfTheModulesTeImageIsALoadError) {
+  const std::vector<std::uint8_t> te = ffs::MakeTerseImage(ReadWhole(ImagePath(kModuleImageName)));
+  ASSERT_NO_THROW(PeImage::Parse("VorelEventWorkerPei.te", te));
+  for (std::size_t length = 0; length < te.size(); length += 13) {
+    SCOPED_TRACE("truncated to " + std::to_string(length) + " bytes");
+    EXPECT_THROW(PeImage::Parse("VorelEventWorkerPei.te", std::vector<std::uint8_t>(te.begin(), te.begin() + length)),
+                 emulator::ImageLoadError);
+  }
+}
+
 }  // namespace
 }  // namespace vorel::test
