@@ -24,6 +24,8 @@ enum class ImageFrom { kEfi, kFfs };
 struct RunOptions {
   // Keep every port and window access with its virtual time.
   bool traceIo = false;
+  // Count the module's instructions by function in each stage (emulated runs).
+  bool profile = false;
   ImageFrom imageFrom = ImageFrom::kEfi;
 };
 

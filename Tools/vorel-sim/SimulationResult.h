@@ -78,6 +78,12 @@ struct MachineState {
   bool operator==(const MachineState&) const = default;
 };
 
+// The module's instructions of one stage in one of its functions (emulated runs).
+struct FunctionInstructions {
+  std::string function;
+  std::uint64_t instructions = 0;
+};
+
 struct StartResult {
   // What PeimEntryPoint returned; empty when the start-up did not return.
   std::optional<std::uint32_t> status;
@@ -86,6 +92,8 @@ struct StartResult {
   ClockRegisters clockBefore;
   ClockRegisters clockAfter;
   Diagnostics diagnostics;
+  // With --profile: the module's instructions by function, most first.
+  std::vector<FunctionInstructions> profile;
 };
 
 struct ReportResult {
@@ -103,6 +111,8 @@ struct ReportResult {
   std::optional<std::uint32_t> result;
   std::vector<LoggedRecord> records;
   Diagnostics diagnostics;
+  // With --profile: the module's instructions by function, most first.
+  std::vector<FunctionInstructions> profile;
 };
 
 // Why a run stopped before its end, and where.
