@@ -167,7 +167,8 @@ class Ia32Emulator {
   bool OutlivesStage();
   void RunBudgetTail(const BudgetTail& tail);
 
-  static bool OnProbe(uc_engine* uc, uc_mem_type type, std::uint64_t address, int size, std::int64_t value, void* self);
+  static void OnNeverAccessed(uc_engine* uc, uc_mem_type type, std::uint64_t address, int size, std::int64_t value,
+                              void* self);
   static void OnBlock(uc_engine* uc, std::uint64_t address, std::uint32_t size, void* self);
   static void OnAddress(uc_engine* uc, std::uint64_t address, std::uint32_t size, void* hook);
   static std::uint32_t OnPortIn(uc_engine* uc, std::uint32_t port, int size, void* self);
