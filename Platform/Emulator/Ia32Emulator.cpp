@@ -363,19 +363,17 @@ std::uint32_t Ia32Emulator::InstructionAtEip() const {
   return eip;
 }
 
-std::uint32_t Ia32Emulator::NextPortInstruction() {
+void Ia32Emulator::AdvanceToNextPortInstruction() {
   if (block_ == nullptr) {
-    return currentInstruction_;
+    return;
   }
   const auto& instructions = block_->instructions;
   while (portCursor_ < instructions.size() && !instructions[portCursor_].portAccess) {
     portCursor_++;
   }
-  if (portCursor_ == instructions.size()) {
-    return currentInstruction_;
+  if (portCursor_ < instructions.size()) {
+    currentInstruction_ = instructions[portCursor_++].address;
   }
-  currentInstruction_ = instructions[portCursor_++].address;
-  return currentInstruction_;
 }
 
 bool Ia32Emulator::OutlivesStage() {
@@ -529,7 +527,7 @@ std::uint32_t Ia32Emulator::OnPortIn(uc_engine*, std::uint32_t port, int size, v
   if (emulator->fault_) {
     return 0;  // the rest of a faulted block reaches no device
   }
-  emulator->NextPortInstruction();
+  emulator->AdvanceToNextPortInstruction();
   try {
     if (size != 1 && size != 4) {
       emulator->RecordFault(FaultKind::kUndefinedInstruction,
@@ -550,7 +548,7 @@ void Ia32Emulator::OnPortOut(uc_engine*, std::uint32_t port, int size, std::uint
   if (emulator->fault_) {
     return;
   }
-  emulator->NextPortInstruction();
+  emulator->AdvanceToNextPortInstruction();
   try {
     if (size != 1 && size != 4) {
       emulator->RecordFault(FaultKind::kUndefinedInstruction,

@@ -163,7 +163,9 @@ class Ia32Emulator {
   // it stopped or raised an exception: EIP itself, or the last instruction when
   // EIP is already past the block.
   std::uint32_t InstructionAtEip() const;
-  std::uint32_t NextPortInstruction();
+  // A port hook runs for the block's in and out instructions in their order:
+  // the next one is the instruction making this access.
+  void AdvanceToNextPortInstruction();
   bool OutlivesStage();
   void RunBudgetTail(const BudgetTail& tail);
 
