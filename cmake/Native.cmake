@@ -16,6 +16,13 @@ include(${VOREL_SOURCE_ROOT}/cmake/HostCommon.cmake)
 
 include(${VOREL_SOURCE_ROOT}/cmake/NativeLibraries.cmake)
 
+# Coverage of the module's own lines, functions and branches (scripts/coverage).
+option(VOREL_COVERAGE "Measure the module's coverage with gcov" OFF)
+if(VOREL_COVERAGE)
+  target_compile_options(VorelModule PRIVATE --coverage)
+  target_link_options(VorelModule INTERFACE --coverage)
+endif()
+
 include(${VOREL_SOURCE_ROOT}/cmake/HeaderCheck.cmake)
 vorel_add_header_check("${VOREL_MODULE_FLAGS}")
 

@@ -51,12 +51,16 @@ int RunCommandLine(int argc, char** argv, const std::string& name, const std::st
   app.add_flag("--profile", options.profile,
                "Also show, for the start-up and each report, the module's instructions by function (emulated run)")
       ->excludes("--json");
+  std::string imageFrom = "efi";
+  app.add_option("--image-from", imageFrom, "Take the module from its .efi (the default) or from its .ffs")
+      ->check(CLI::IsMember({"efi", "ffs"}));
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
     const int status = app.exit(error);
     return status == 0 ? kExitSuccess : kExitBadInput;
   }
+  options.imageFrom = imageFrom == "ffs" ? ImageFrom::kFfs : ImageFrom::kEfi;
 
   Scenario scenario;
   try {

@@ -99,6 +99,9 @@ SimulationResult RunNative(const Scenario& scenario, const RunOptions& options) 
   if (options.profile) {
     throw RunnerError("--profile counts the module's instructions, which only the emulated run (vorel-sim) does");
   }
+  if (options.imageFrom != ImageFrom::kEfi) {
+    throw RunnerError("the native runner links the module in and reads no image file; --image-from does not apply");
+  }
   if (options.traceIo) {
     result.io.emplace();
   }
