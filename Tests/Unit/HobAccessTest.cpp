@@ -201,6 +201,69 @@ TEST_F(HobAccessTest, FindNextGuidHobComparesOnlyGuidHobsAndTheWholeName) {
   }
 }
 
+// Bytes of a HOB list exactly as given, at `offset` bytes into its storage.
+class RawList {
+ public:
+  explicit RawList(std::size_t offset) : offset_(offset) {}
+
+  std::size_t Add(std::uint16_t type, std::uint16_t length, std::size_t extent, std::optional<EFI_GUID> name = std::nullopt) {
+    const std::size_t at = bytes_.size();
+    bytes_.resize(at + extent, 0x5A);
+    std::memcpy(&bytes_[at], &type, sizeof(type));
+    std::memcpy(&bytes_[at + 2], &length, sizeof(length));
+    if (name) {
+      std::memcpy(&bytes_[at + 8], &*name, sizeof(EFI_GUID));
+    }
+    return at;
+  }
+
+  void End() {
+    Add(EFI_HOB_TYPE_END_OF_HOB_LIST, sizeof(EFI_HOB_GENERIC_HEADER), sizeof(EFI_HOB_GENERIC_HEADER));
+    storage_.assign(offset_, 0);
+    storage_.insert(storage_.end(), bytes_.begin(), bytes_.end());
+  }
+
+  const void* At(std::size_t at) const { return storage_.data() + offset_ + at; }
+
+ private:
+  std::size_t offset_;
+  std::vector<std::uint8_t> bytes_;
+  std::vector<std::uint8_t> storage_;
+};
+
+// A HOB of length 0 would hold a walk at itself: the walk ends there as at the
+// end marker, after the HOB itself has been looked at.
+TEST_F(HobAccessTest, AHobOfLengthZeroEndsTheWalkAfterItHasBeenLookedAt) {
+  RawList list(0);
+  const std::size_t empty = list.Add(0x0003, 0, 8);
+  list.Add(EFI_HOB_TYPE_GUID_EXTENSION, 32, 32, kName);
+  list.End();
+  EXPECT_EQ(FindNextHobOfType(0x0003, list.At(0)), list.At(empty));
+  EXPECT_EQ(FindNextHobOfType(EFI_HOB_TYPE_GUID_EXTENSION, list.At(0)), nullptr);
+  EXPECT_EQ(FindNextGuidHob(&kName, list.At(0)), nullptr);
+
+  RawList guids(0);
+  const EFI_GUID nearName = WithLastByte(kName, 0x35);
+  const std::size_t emptyGuid = guids.Add(EFI_HOB_TYPE_GUID_EXTENSION, 0, 24, nearName);
+  guids.Add(EFI_HOB_TYPE_GUID_EXTENSION, 32, 32, kName);
+  guids.End();
+  EXPECT_EQ(FindNextGuidHob(&nearName, guids.At(0)), guids.At(emptyGuid));
+  EXPECT_EQ(FindNextGuidHob(&kName, guids.At(0)), nullptr);
+  EXPECT_TRUE(RecordedDiagnostics::Events().empty());
+}
+
+// Lengths that are no multiple of 8, from an odd start: the walk reads each
+// header where it lies.
+TEST_F(HobAccessTest, TheWalksReadHeadersAtAnyAlignment) {
+  RawList list(1);
+  list.Add(0x0003, 13, 13);
+  const std::size_t named = list.Add(EFI_HOB_TYPE_GUID_EXTENSION, 35, 35, kName);
+  list.End();
+  EXPECT_EQ(FindNextHobOfType(EFI_HOB_TYPE_GUID_EXTENSION, list.At(0)), list.At(named));
+  EXPECT_EQ(FindNextGuidHob(&kName, list.At(0)), list.At(named));
+  EXPECT_EQ(FindNextHobOfType(0x0006, list.At(0)), nullptr);
+}
+
 TEST_F(HobAccessTest, FindGuidHobInAListOfOnlyTheEndMarkerFindsNothing) {
   HandBuiltList list;
   list.End();
