@@ -10,11 +10,8 @@
 #define VOREL_DIAGNOSTIC_RECORDS_LIB_H_
 
 #include "Base.h"
+#include "RecordLayout.h"
 #include "Uefi/EfiStatus.h"
-
-// Error levels of the module's own messages.
-#define DEBUG_ERROR  0x80000000u
-#define DEBUG_INFO   0x00000040u
 
 extern "C" {
 

@@ -181,6 +181,8 @@ StageResult EmulatedPlatform::TakeStage() {
   stage.moduleInstructions = cpu_.InstructionsIn(kModuleIndex) - stageStartModuleInstructions_;
   stageStartModuleInstructions_ = cpu_.InstructionsIn(kModuleIndex);
   deepestStack_ = std::max(deepestStack_, stage.stackDepth);
+  stage.portAccessesAtEnd = board_.bus.Accesses().size();
+  stage.windowAccessesAtEnd = window_.Accesses().size();
   cpu_.Stack().Refill(cpu_.Engine().Register(UC_X86_REG_ESP));
   return stage;
 }

@@ -117,6 +117,9 @@ struct StageResult {
   std::uint32_t stackDepth = 0;          // deepest stack use during the stage, bytes from the top
   std::uint64_t instructions = 0;        // all of the stage, the firmware's included
   std::uint64_t moduleInstructions = 0;  // those inside the module's image
+  // Port and window accesses made by the end of the stage, so a trace splits by stage.
+  std::size_t portAccessesAtEnd = 0;
+  std::size_t windowAccessesAtEnd = 0;
 };
 
 struct StartResult : StageResult {

@@ -2,9 +2,13 @@
 // status-code reports, and shows what the event log received, what the module
 // printed and asserted, and what it did to the machine.
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 
+#include "Platform/Emulator/EmulatedPlatform.h"
 #include "Tools/vorel-sim/CommandLine.h"
 #include "Tools/vorel-sim/Emulated/EmulatedRunner.h"
+#include "Tools/vorel-sim/Sha256.h"
 
 #ifndef VOREL_IMAGE_DIR
 #error "VOREL_IMAGE_DIR names the folder of the built images"
@@ -12,20 +16,41 @@
 
 namespace {
 
+constexpr const char* kImageSuffix = ".efi";
+
 // The images of the build this program belongs to, unless VOREL_IMAGE_DIR names others.
 std::filesystem::path ImageDirectory() {
   const char* chosen = std::getenv("VOREL_IMAGE_DIR");
   return chosen != nullptr && *chosen != '\0' ? std::filesystem::path(chosen) : std::filesystem::path(VOREL_IMAGE_DIR);
 }
 
+// "image  PATH  sha256 HASH" for each image the runs load.
+std::string ImageHashes() {
+  std::string lines;
+  for (const char* name : {vorel::emulator::PlatformImages::kModuleName, vorel::emulator::PlatformImages::kFirmwareName}) {
+    const std::filesystem::path path = ImageDirectory() / (std::string(name) + kImageSuffix);
+    std::ifstream file(path, std::ios::binary);
+    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    lines += (lines.empty() ? "image " : "\nimage ") + path.string() +
+             (file ? "  sha256 " + vorel::sim::Sha256Hex(bytes) : "  (cannot be read)");
+  }
+  return lines;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   return vorel::sim::RunCommandLine(
-      argc, argv, "vorel-sim",
-      "Boots VorelEventWorkerPei.efi on a described platform and replays status-code reports "
-      "(docs/scenario-format.md, docs/json-output.md)",
-      [](const vorel::sim::Scenario& scenario, const vorel::sim::RunOptions& options) {
-        return vorel::sim::RunEmulated(scenario, options, ImageDirectory());
-      });
+      argc, argv,
+      {.name = "vorel-sim",
+       .description = "Boots VorelEventWorkerPei.efi on a described platform and replays status-code reports "
+                      "(docs/scenario-format.md, docs/json-output.md)",
+       .runner =
+           [](const vorel::sim::Scenario& scenario, const vorel::sim::RunOptions& options) {
+             return vorel::sim::RunEmulated(scenario, options, ImageDirectory());
+           },
+       .versionDetails = ImageHashes,
+       .environment = "  VOREL_IMAGE_DIR  the folder of the images to run (VorelEventWorkerPei.efi and\n"
+                      "                   VorelPlatformFirmware.efi; their .map link maps, when there, name\n"
+                      "                   the functions a fault happens in); default " VOREL_IMAGE_DIR "\n"});
 }
