@@ -182,12 +182,12 @@ ClockRegisters ClockAfterStart(const Scenario& scenario, const emulator::Platfor
 }  // namespace
 
 SimulationResult RunEmulated(const Scenario& scenario, const RunOptions& options,
-                             const std::filesystem::path& imageDirectory) {
+                             const std::function<emulator::PlatformImages()>& loadImages) {
   SimulationResult result;
   result.runner = "emulated";
   result.scenario = scenario.source;
   try {
-    const emulator::PlatformImages images = emulator::PlatformImages::FromDirectory(imageDirectory);
+    const emulator::PlatformImages images = loadImages();
     machine::Board board(BoardConfigurationFor(scenario));
     ApplyOverrides(board, scenario);
     result.start.clockBefore = ReadClockRegisters(board.realTimeClock);

@@ -2,14 +2,15 @@
 // VorelPlatformFirmware.efi in the IA32 emulator, on the scenario's board.
 #pragma once
 
-#include <filesystem>
+#include <functional>
 
+#include "Platform/Emulator/EmulatedPlatform.h"
 #include "Tools/vorel-sim/Runner.h"
 
 namespace vorel::sim {
 
-// `imageDirectory` holds both images and their link maps.
+// `loadImages` gives both images with their symbols (Emulated/ImageFolder.h).
 SimulationResult RunEmulated(const Scenario& scenario, const RunOptions& options,
-                             const std::filesystem::path& imageDirectory);
+                             const std::function<emulator::PlatformImages()>& loadImages);
 
 }  // namespace vorel::sim

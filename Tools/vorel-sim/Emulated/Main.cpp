@@ -3,11 +3,13 @@
 // printed and asserted, and what it did to the machine.
 #include <cstdlib>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 
 #include "Platform/Emulator/EmulatedPlatform.h"
 #include "Tools/vorel-sim/CommandLine.h"
 #include "Tools/vorel-sim/Emulated/EmulatedRunner.h"
+#include "Tools/vorel-sim/Emulated/ImageFolder.h"
 #include "Tools/vorel-sim/Sha256.h"
 
 #ifndef VOREL_IMAGE_DIR
@@ -47,10 +49,12 @@ int main(int argc, char** argv) {
                       "(docs/scenario-format.md, docs/json-output.md)",
        .runner =
            [](const vorel::sim::Scenario& scenario, const vorel::sim::RunOptions& options) {
-             return vorel::sim::RunEmulated(scenario, options, ImageDirectory());
+             return vorel::sim::RunEmulated(scenario, options, [] {
+               return vorel::sim::LoadImageFolder(ImageDirectory(), VOREL_IMAGE_DIR, std::cerr);
+             });
            },
        .versionDetails = ImageHashes,
-       .environment = "  VOREL_IMAGE_DIR  the folder of the images to run (VorelEventWorkerPei.efi and\n"
-                      "                   VorelPlatformFirmware.efi; their .map link maps, when there, name\n"
-                      "                   the functions a fault happens in); default " VOREL_IMAGE_DIR "\n"});
+       .environment = "  VOREL_IMAGE_DIR  the folder of the module image to run, VorelEventWorkerPei.efi, with its\n"
+                      "                   link map VorelEventWorkerPei.map where there is one (it names the\n"
+                      "                   functions of a fault); default " VOREL_IMAGE_DIR "\n"});
 }
