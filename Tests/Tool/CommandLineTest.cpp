@@ -48,6 +48,7 @@ TEST_P(CommandLineTest, EveryRefusalIsPrefixedAndExitsTwo) {
       {"RecordsOnlyAndQuiet", {"--records-only", "--quiet"}, "excludes"},
       {"TwoScenarios", {scenario, scenario}, "not expected"},
       {"DecodeJsonTwice", {"decode", "--json", "--json", kFirstRecord}, "--json"},
+      {"RunOptionBeforeDecode", {"--json", "decode", kFirstRecord}, "a run's options do not go with"},
   };
   for (const auto& refusal : cases) {
     SCOPED_TRACE(refusal.name);

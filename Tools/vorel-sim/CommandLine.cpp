@@ -186,6 +186,11 @@ int RunCommandLine(int argc, char** argv, const Program& program) {
     return kExitBadInput;
   }
   if (request.decode.chosen) {
+    if (request.scenario || request.json || request.recordsOnly || request.quiet || request.run.traceIo) {
+      std::cerr << program.name << ": a run's options do not go with 'decode', which takes its own after it ("
+                << program.name << " decode --help)\n";
+      return kExitBadInput;
+    }
     return RunDecode(request.decode, program.name);
   }
   return Run(program, request, argv[0]);
