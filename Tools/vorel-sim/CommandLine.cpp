@@ -13,6 +13,8 @@
 
 #include "Tools/vorel-sim/DecodeCommand.h"
 #include "Tools/vorel-sim/JsonReport.h"
+#include "Tools/vorel-sim/ProfileText.h"
+#include "Tools/vorel-sim/ProfileText.h"
 #include "Tools/vorel-sim/ScenarioError.h"
 #include "Tools/vorel-sim/ScenarioParser.h"
 #include "Tools/vorel-sim/TextReport.h"
@@ -65,6 +67,9 @@ void DefineRunOptions(CLI::App& app, Request& request) {
   records->excludes(quiet);
   AddFlag(app, "--trace-io", request.run.traceIo,
           "Also show every port and settings-window access, by stage, with its virtual time");
+  AddFlag(app, "--profile", request.run.profile,
+          "Also show, for the start-up and each report, the module's instructions by function (emulated run)")
+      ->excludes(json);
 }
 
 void DefineDecode(CLI::App& app, Request& request) {
@@ -114,7 +119,7 @@ std::string Output(const SimulationResult& result, const Request& request) {
                 : request.recordsOnly ? TextDetail::kRecordsOnly
                                       : TextDetail::kFull;
   text.style = StyleFor(STDOUT_FILENO);
-  return WriteText(result, text);
+  return WriteText(result, text) + (request.run.profile ? WriteProfile(result) : std::string());
 }
 
 int Run(const Program& program, const Request& request, const char* argv0) {
@@ -186,7 +191,8 @@ int RunCommandLine(int argc, char** argv, const Program& program) {
     return kExitBadInput;
   }
   if (request.decode.chosen) {
-    if (request.scenario || request.json || request.recordsOnly || request.quiet || request.run.traceIo) {
+    if (request.scenario || request.json || request.recordsOnly || request.quiet || request.run.traceIo ||
+        request.run.profile) {
       std::cerr << program.name << ": a run's options do not go with 'decode', which takes its own after it ("
                 << program.name << " decode --help)\n";
       return kExitBadInput;

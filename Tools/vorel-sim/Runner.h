@@ -20,6 +20,8 @@ inline constexpr machine::Picoseconds kCallVirtualTimeBound = machine::kPicoseco
 struct RunOptions {
   // Keep every port and window access with its virtual time.
   bool traceIo = false;
+  // Count the module's instructions by function in each stage (emulated runs).
+  bool profile = false;
 };
 
 using Runner = std::function<SimulationResult(const Scenario&, const RunOptions&)>;

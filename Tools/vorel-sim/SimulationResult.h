@@ -89,6 +89,12 @@ struct IoAccess {
   std::uint32_t value = 0;
 };
 
+// The module's instructions of one stage in one of its functions (emulated runs).
+struct FunctionInstructions {
+  std::string function;
+  std::uint64_t instructions = 0;
+};
+
 struct StartResult {
   // What PeimEntryPoint returned; empty when the start-up did not return.
   std::optional<std::uint32_t> status;
@@ -99,6 +105,8 @@ struct StartResult {
   Diagnostics diagnostics;
   // The start-up's port and window accesses, when they were asked for.
   std::vector<IoAccess> io;
+  // With --profile: the module's instructions by function, most first.
+  std::vector<FunctionInstructions> profile;
 };
 
 struct ReportResult {
@@ -118,6 +126,8 @@ struct ReportResult {
   Diagnostics diagnostics;
   // The report's port and window accesses, when they were asked for.
   std::vector<IoAccess> io;
+  // With --profile: the module's instructions by function, most first.
+  std::vector<FunctionInstructions> profile;
 };
 
 // Why a run stopped before its end, and where.

@@ -85,6 +85,14 @@ Diagnostics DiagnosticsOf(const emulator::StageResult& stage, const emulator::Em
   return diagnostics;
 }
 
+std::vector<FunctionInstructions> ProfileOf(const emulator::StageResult& stage) {
+  std::vector<FunctionInstructions> profile;
+  for (const emulator::FunctionInstructions& function : stage.moduleProfile) {
+    profile.push_back({function.function, function.instructions});
+  }
+  return profile;
+}
+
 std::vector<LoggedRecord> RecordsOf(const emulator::StageResult& stage) {
   std::vector<LoggedRecord> records;
   for (const emulator::LoggedEvent& event : stage.records) {
@@ -200,6 +208,9 @@ SimulationResult RunEmulated(const Scenario& scenario, const RunOptions& options
     result.start.status = run.start.status;
     result.start.registered = run.start.registeredCallbacks != 0;
     result.start.diagnostics = DiagnosticsOf(run.start, platform);
+    if (options.profile) {
+      result.start.profile = ProfileOf(run.start);
+    }
     const std::uint32_t reporterPayload = ReporterPayloadAddress(platform);
     for (std::size_t index = 0; index < run.reports.size(); index++) {
       const emulator::ReportResult& made = run.reports[index];
@@ -210,6 +221,9 @@ SimulationResult RunEmulated(const Scenario& scenario, const RunOptions& options
       replayed.result = made.workerResult;
       replayed.records = RecordsOf(made);
       replayed.diagnostics = DiagnosticsOf(made, platform);
+      if (options.profile) {
+        replayed.profile = ProfileOf(made);
+      }
     }
     if (run.fault) {
       result.fault = FaultOf(*run.fault);

@@ -93,6 +93,9 @@ SimulationResult RunNative(const Scenario& scenario, const RunOptions& options) 
   SimulationResult result;
   result.runner = "native";
   result.scenario = scenario.source;
+  if (options.profile) {
+    throw RunnerError("--profile counts the module's instructions, which only the emulated run (vorel-sim) does");
+  }
   result.ioTraced = options.traceIo;
 
   machine::Board board(BoardConfigurationFor(scenario));
