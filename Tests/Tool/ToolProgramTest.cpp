@@ -299,6 +299,29 @@ TEST(EmulatedImages, MissingImagesAreTheRunnersFailure) {
   EXPECT_EQ(run.out, "");
 }
 
+// A folder holding the module image alone: the build's firmware runs it, and
+// fault places go without names, which is said once.
+TEST(EmulatedImages, ModuleImageWithoutItsLinkMap) {
+  const std::string folder = WriteTemporaryScenario("image-alone", "");
+  std::filesystem::remove(folder);
+  std::filesystem::create_directory(folder);
+  const std::filesystem::path image = std::filesystem::path(VOREL_BUILT_IMAGE_DIR) / "VorelEventWorkerPei.efi";
+  std::filesystem::copy_file(image, std::filesystem::path(folder) / "VorelEventWorkerPei.efi");
+  setenv("VOREL_IMAGE_DIR", folder.c_str(), 1);
+  const ProgramRun normal = RunProgram(VOREL_EMULATED_SIM, {"--quiet"});
+  const ProgramRun fault = RunProgram(VOREL_EMULATED_SIM, {ShippedScenario("fault-unmapped-address.toml")});
+  unsetenv("VOREL_IMAGE_DIR");
+  std::filesystem::remove_all(folder);
+  EXPECT_EQ(normal.exitStatus, 0) << normal.err;
+  EXPECT_EQ(normal.out, "Summary: 9 reports made, 8 records logged, 2 messages, 0 assertions, no fault\n");
+  const std::string note = "VorelEventWorkerPei.map is not there";
+  ASSERT_NE(normal.err.find(note), std::string::npos) << normal.err;
+  EXPECT_EQ(normal.err.find(note, normal.err.find(note) + 1), std::string::npos) << "said once";
+  EXPECT_EQ(fault.exitStatus, 1) << fault.err;
+  EXPECT_NE(fault.out.find("  at            VorelEventWorkerPei.efi (0x"), std::string::npos) << fault.out;
+  EXPECT_NE(fault.out.find(", no symbol)"), std::string::npos);
+}
+
 TEST(EmulatedTrace, ShowsTheSettingsWindowBesideThePorts) {
   const ProgramRun run = RunProgram(VOREL_EMULATED_SIM, {"--json", "--trace-io"});
   ASSERT_EQ(run.exitStatus, 0) << run.err;
