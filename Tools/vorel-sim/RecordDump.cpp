@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "RecordLayout.h"
+#include "Tools/vorel-sim/HexDigit.h"
 #include "Tools/vorel-sim/TextStyle.h"
 
 namespace vorel::sim {
@@ -15,22 +16,9 @@ constexpr std::size_t kMarkerAt = EVENT_RECORD_TAG_SIZE + EVENT_HEADER_MARKER_OF
 constexpr unsigned kBitsPerByte = 8;
 constexpr char kComment = '#';
 
-int HexValue(char digit) {
-  if (digit >= '0' && digit <= '9') {
-    return digit - '0';
-  }
-  if (digit >= 'a' && digit <= 'f') {
-    return digit - 'a' + 10;
-  }
-  if (digit >= 'A' && digit <= 'F') {
-    return digit - 'A' + 10;
-  }
-  return -1;
-}
-
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
-// The bytes one line spells, and where each starts.
+// The bytes one line spells, and its number.
 struct LineBytes {
   std::size_t line = 0;
   std::vector<std::uint8_t> bytes;
@@ -53,7 +41,7 @@ LineBytes ReadLine(std::string_view text, std::size_t line, const std::string& s
     if (IsBlank(c)) {
       continue;
     }
-    const int value = HexValue(c);
+    const int value = HexDigitValue(c);
     if (value < 0) {
       throw DumpError(fmt::format("{}:{}:{}: {} is not a hex digit", source, line, column + 1, Printed(c)));
     }

@@ -8,6 +8,7 @@
 
 #include "Hardware/RealTimeClock.h"
 #include "Tools/vorel-sim/ScenarioText.h"
+#include "Tools/vorel-sim/HexDigit.h"
 #include "Tools/vorel-sim/TomlFields.h"
 
 namespace vorel::sim {
@@ -21,19 +22,6 @@ constexpr std::int64_t kDwordMaximum = std::numeric_limits<std::uint32_t>::max()
 constexpr std::uint32_t kSettingsOffsetMaximum = std::numeric_limits<std::uint16_t>::max();
 // The clock's century register holds two BCD digits.
 constexpr std::int64_t kLatestClockYear = 9999;
-
-int HexDigit(char digit) {
-  if (digit >= '0' && digit <= '9') {
-    return digit - '0';
-  }
-  if (digit >= 'a' && digit <= 'f') {
-    return digit - 'a' + 10;
-  }
-  if (digit >= 'A' && digit <= 'F') {
-    return digit - 'A' + 10;
-  }
-  return -1;
-}
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
@@ -248,10 +236,10 @@ std::optional<std::vector<std::uint8_t>> ParseHexBytes(std::string_view text) {
       at++;
       continue;
     }
-    if (at + 1 >= text.size() || HexDigit(text[at]) < 0 || HexDigit(text[at + 1]) < 0) {
+    if (at + 1 >= text.size() || HexDigitValue(text[at]) < 0 || HexDigitValue(text[at + 1]) < 0) {
       return std::nullopt;
     }
-    bytes.push_back(static_cast<std::uint8_t>(HexDigit(text[at]) << 4 | HexDigit(text[at + 1])));
+    bytes.push_back(static_cast<std::uint8_t>(HexDigitValue(text[at]) << 4 | HexDigitValue(text[at + 1])));
     at += 2;
   }
   return bytes;
