@@ -19,6 +19,7 @@
 // code it has already translated.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -162,11 +163,14 @@ class Ia32Emulator {
   // it stopped or raised an exception: EIP itself, or the last instruction when
   // EIP is already past the block.
   std::uint32_t InstructionAtEip() const;
-  std::uint32_t NextPortInstruction();
+  // A port hook runs for the block's in and out instructions in their order:
+  // the next one is the instruction making this access.
+  void AdvanceToNextPortInstruction();
   bool OutlivesStage();
   void RunBudgetTail(const BudgetTail& tail);
 
-  static bool OnProbe(uc_engine* uc, uc_mem_type type, std::uint64_t address, int size, std::int64_t value, void* self);
+  static void OnNeverAccessed(uc_engine* uc, uc_mem_type type, std::uint64_t address, int size, std::int64_t value,
+                              void* self);
   static void OnBlock(uc_engine* uc, std::uint64_t address, std::uint32_t size, void* self);
   static void OnAddress(uc_engine* uc, std::uint64_t address, std::uint32_t size, void* hook);
   static std::uint32_t OnPortIn(uc_engine* uc, std::uint32_t port, int size, void* self);
@@ -200,7 +204,14 @@ class Ia32Emulator {
   std::uint64_t budgetEnd_ = 0;
   std::optional<GuestFault> fault_;
 
-  std::unordered_map<std::uint64_t, TranslatedBlock> blocks_;
+  std::unordered_map<std::uint64_t, TranslatedBlock> blocks_;  // node-based: entries stay put
+  // The blocks met last, by their key's low bits: most lookups end here.
+  struct RecentBlock {
+    std::uint64_t key = 0;
+    const TranslatedBlock* block = nullptr;
+  };
+  static constexpr std::size_t kRecentBlocks = 1024;
+  std::array<RecentBlock, kRecentBlocks> recentBlocks_{};
   const TranslatedBlock* block_ = nullptr;  // the block executing
   std::uint64_t blockStartCount_ = 0;       // instructions counted before it
   std::size_t portCursor_ = 0;              // its next instruction that may be in or out

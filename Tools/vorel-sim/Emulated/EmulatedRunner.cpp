@@ -244,4 +244,9 @@ SimulationResult RunEmulated(const Scenario& scenario, const RunOptions& options
   return result;
 }
 
+SimulationResult RunEmulated(const Scenario& scenario, const RunOptions& options,
+                             const std::filesystem::path& imageDirectory) {
+  return RunEmulated(scenario, options, [&imageDirectory] { return emulator::PlatformImages::FromDirectory(imageDirectory); });
+}
+
 }  // namespace vorel::sim
