@@ -117,7 +117,7 @@ TEST_P(CommandLineTest, QuietAndRecordsOnly) {
 
   const ProgramRun fault = Run({ShippedScenario("fault-dead-loop.toml"), "--records-only"});
   EXPECT_EQ(fault.exitStatus, 1);
-  EXPECT_NE(fault.out.find("FAULT: dead-loop"), std::string::npos) << fault.out;
+  EXPECT_EQ(fault.out.rfind("FAULT: dead-loop", 0), 0u) << "no record before the fault: " << fault.out;
 }
 
 TEST_P(CommandLineTest, NoColourWithoutATerminal) {

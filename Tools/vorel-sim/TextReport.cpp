@@ -235,7 +235,8 @@ std::string WriteText(const SimulationResult& result, const TextOptions& options
       return summary + "\n";
     case TextDetail::kRecordsOnly:
       WriteRecordsOnly(out, result, style);
-      return text;
+      // A fault with no record before it needs no blank line above it.
+      return text.starts_with('\n') ? text.substr(1) : text;
     case TextDetail::kFull:
       break;
   }
