@@ -47,6 +47,7 @@ struct Request {
   bool json = false;
   bool recordsOnly = false;
   bool quiet = false;
+  std::optional<std::string> imageFrom;
   RunOptions run;
   DecodeRequest decode;
 };
@@ -67,6 +68,9 @@ void DefineRunOptions(CLI::App& app, Request& request) {
   records->excludes(quiet);
   AddFlag(app, "--trace-io", request.run.traceIo,
           "Also show every port and settings-window access, by stage, with its virtual time");
+  app.add_option("--image-from", request.imageFrom, "Take the module from its .efi (the default) or from its .ffs")
+      ->check(CLI::IsMember({"efi", "ffs"}))
+      ->multi_option_policy(CLI::MultiOptionPolicy::Throw);
   AddFlag(app, "--profile", request.run.profile,
           "Also show, for the start-up and each report, the module's instructions by function (emulated run)")
       ->excludes(json);
@@ -192,13 +196,14 @@ int RunCommandLine(int argc, char** argv, const Program& program) {
   }
   if (request.decode.chosen) {
     if (request.scenario || request.json || request.recordsOnly || request.quiet || request.run.traceIo ||
-        request.run.profile) {
+        request.run.profile || request.imageFrom) {
       std::cerr << program.name << ": a run's options do not go with 'decode', which takes its own after it ("
                 << program.name << " decode --help)\n";
       return kExitBadInput;
     }
     return RunDecode(request.decode, program.name);
   }
+  request.run.imageFrom = request.imageFrom == "ffs" ? ImageFrom::kFfs : ImageFrom::kEfi;
   return Run(program, request, argv[0]);
 }
 

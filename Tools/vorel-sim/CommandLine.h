@@ -1,5 +1,6 @@
 // The command line both programs share:
-//   PROGRAM [SCENARIO | -] [--json | --records-only | --quiet] [--trace-io]
+//   PROGRAM [SCENARIO | -] [--json | --records-only | --quiet] [--trace-io] [--profile]
+//           [--image-from efi|ffs]
 //   PROGRAM decode [HEX...] [--file FILE | -] [--concatenated] [--json]
 //   PROGRAM --version | --help
 // Exit status: 0 the run ended normally, 1 a fault stopped it, 2 the scenario,

@@ -191,12 +191,13 @@ ClockRegisters ClockAfterStart(const Scenario& scenario, const emulator::Platfor
 }  // namespace
 
 SimulationResult RunEmulated(const Scenario& scenario, const RunOptions& options,
-                             const std::function<emulator::PlatformImages()>& loadImages) {
+                             const ImageLoader& loadImages) {
   SimulationResult result;
   result.runner = "emulated";
   result.scenario = scenario.source;
   try {
-    const emulator::PlatformImages images = loadImages();
+    const emulator::PlatformImages images =
+        loadImages(options.imageFrom == ImageFrom::kFfs ? emulator::ImageSource::kFfs : emulator::ImageSource::kEfi);
     machine::Board board(BoardConfigurationFor(scenario));
     ApplyOverrides(board, scenario);
     result.start.clockBefore = ReadClockRegisters(board.realTimeClock);
@@ -246,7 +247,9 @@ SimulationResult RunEmulated(const Scenario& scenario, const RunOptions& options
 
 SimulationResult RunEmulated(const Scenario& scenario, const RunOptions& options,
                              const std::filesystem::path& imageDirectory) {
-  return RunEmulated(scenario, options, [&imageDirectory] { return emulator::PlatformImages::FromDirectory(imageDirectory); });
+  return RunEmulated(scenario, options, [&imageDirectory](emulator::ImageSource module) {
+    return emulator::PlatformImages::FromDirectory(imageDirectory, module);
+  });
 }
 
 }  // namespace vorel::sim

@@ -10,9 +10,11 @@
 
 namespace vorel::sim {
 
-// `loadImages` gives both images with their symbols (Emulated/ImageFolder.h).
-SimulationResult RunEmulated(const Scenario& scenario, const RunOptions& options,
-                             const std::function<emulator::PlatformImages()>& loadImages);
+// Gives both images with their symbols, the module from the file the source names.
+using ImageLoader = std::function<emulator::PlatformImages(emulator::ImageSource module)>;
+
+// `loadImages` is asked for the images of options.imageFrom (Emulated/ImageFolder.h).
+SimulationResult RunEmulated(const Scenario& scenario, const RunOptions& options, const ImageLoader& loadImages);
 
 // The same with both images and their link maps from `imageDirectory`.
 SimulationResult RunEmulated(const Scenario& scenario, const RunOptions& options,

@@ -17,9 +17,8 @@ bool Exists(const std::filesystem::path& path) {
 }
 
 // The module image with a table of no symbols, at the image's own base.
-emulator::ImageFiles WithoutMap(const std::filesystem::path& folder) {
-  emulator::PeImage image =
-      emulator::PeImage::FromFile(FileOf(folder, emulator::PlatformImages::kModuleName, kImageSuffix));
+emulator::ImageFiles WithoutMap(const std::filesystem::path& folder, emulator::ImageSource source) {
+  emulator::PeImage image = emulator::ImageFiles::LoadImage(folder, emulator::PlatformImages::kModuleName, source);
   const emulator::SymbolTable none = emulator::SymbolTable{}.RebasedTo(image.PreferredBase());
   return {std::move(image), none};
 }
@@ -27,12 +26,13 @@ emulator::ImageFiles WithoutMap(const std::filesystem::path& folder) {
 }  // namespace
 
 emulator::PlatformImages LoadImageFolder(const std::filesystem::path& chosen, const std::filesystem::path& built,
-                                         std::ostream& notes) {
+                                         emulator::ImageSource source, std::ostream& notes) {
   using emulator::ImageFiles;
   using emulator::PlatformImages;
   const std::filesystem::path moduleMap = FileOf(chosen, PlatformImages::kModuleName, kMapSuffix);
   const bool moduleMapHere = Exists(moduleMap);
-  ImageFiles module = moduleMapHere ? ImageFiles::Load(chosen, PlatformImages::kModuleName) : WithoutMap(chosen);
+  ImageFiles module =
+      moduleMapHere ? ImageFiles::Load(chosen, PlatformImages::kModuleName, source) : WithoutMap(chosen, source);
   if (!moduleMapHere) {
     notes << "vorel-sim: " << moduleMap.string()
           << " is not there: the module's addresses are shown without function names, and a dead loop is "

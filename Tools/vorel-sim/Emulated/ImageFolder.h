@@ -1,5 +1,6 @@
 // The images vorel-sim runs, from the folder VOREL_IMAGE_DIR names or from the
-// build's own. The folder holds VorelEventWorkerPei.efi and, when there, its
+// build's own. The folder holds VorelEventWorkerPei.efi (or, with --image-from
+// ffs, VorelEventWorkerPei.ffs) and, when there, its
 // link map VorelEventWorkerPei.map, which names the functions a fault happens
 // in; without it, addresses go without names (said once, on standard error).
 // The substitute firmware (VorelPlatformFirmware.efi with its map, which the
@@ -15,6 +16,6 @@
 namespace vorel::sim {
 
 emulator::PlatformImages LoadImageFolder(const std::filesystem::path& chosen, const std::filesystem::path& built,
-                                         std::ostream& notes);
+                                         emulator::ImageSource module, std::ostream& notes);
 
 }  // namespace vorel::sim

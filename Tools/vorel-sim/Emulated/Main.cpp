@@ -19,6 +19,7 @@
 namespace {
 
 constexpr const char* kImageSuffix = ".efi";
+constexpr const char* kFirmwareFileSuffix = ".ffs";
 
 // The images of the build this program belongs to, unless VOREL_IMAGE_DIR names others.
 std::filesystem::path ImageDirectory() {
@@ -26,11 +27,14 @@ std::filesystem::path ImageDirectory() {
   return chosen != nullptr && *chosen != '\0' ? std::filesystem::path(chosen) : std::filesystem::path(VOREL_IMAGE_DIR);
 }
 
-// "image  PATH  sha256 HASH" for each image the runs load.
+// "image  PATH  sha256 HASH" for each image a run may load.
 std::string ImageHashes() {
+  using vorel::emulator::PlatformImages;
   std::string lines;
-  for (const char* name : {vorel::emulator::PlatformImages::kModuleName, vorel::emulator::PlatformImages::kFirmwareName}) {
-    const std::filesystem::path path = ImageDirectory() / (std::string(name) + kImageSuffix);
+  const std::string module = PlatformImages::kModuleName;
+  const std::string firmware = PlatformImages::kFirmwareName;
+  for (const std::string& name : {module + kImageSuffix, module + kFirmwareFileSuffix, firmware + kImageSuffix}) {
+    const std::filesystem::path path = ImageDirectory() / name;
     std::ifstream file(path, std::ios::binary);
     const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
     lines += (lines.empty() ? "image " : "\nimage ") + path.string() +
@@ -49,8 +53,8 @@ int main(int argc, char** argv) {
                       "(docs/scenario-format.md, docs/json-output.md)",
        .runner =
            [](const vorel::sim::Scenario& scenario, const vorel::sim::RunOptions& options) {
-             return vorel::sim::RunEmulated(scenario, options, [] {
-               return vorel::sim::LoadImageFolder(ImageDirectory(), VOREL_IMAGE_DIR, std::cerr);
+             return vorel::sim::RunEmulated(scenario, options, [](vorel::emulator::ImageSource module) {
+               return vorel::sim::LoadImageFolder(ImageDirectory(), VOREL_IMAGE_DIR, module, std::cerr);
              });
            },
        .versionDetails = ImageHashes,

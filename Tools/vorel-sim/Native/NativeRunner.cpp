@@ -96,6 +96,9 @@ SimulationResult RunNative(const Scenario& scenario, const RunOptions& options) 
   if (options.profile) {
     throw RunnerError("--profile counts the module's instructions, which only the emulated run (vorel-sim) does");
   }
+  if (options.imageFrom != ImageFrom::kEfi) {
+    throw RunnerError("the native runner links the module in and reads no image file; --image-from does not apply");
+  }
   result.ioTraced = options.traceIo;
 
   machine::Board board(BoardConfigurationFor(scenario));
