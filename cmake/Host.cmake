@@ -6,6 +6,6 @@ set(VOREL_IMAGE_DIR "" CACHE PATH "Folder holding the built IA32 images")
 
 vorel_add_host_library(VorelMachine ${VOREL_MACHINE_SOURCES})
 
-foreach(part Platform/Emulator Tools Tests/System Tests/Tool Benchmarks)
+foreach(part Platform/Emulator Platform/Debugger Tools Tests/System Tests/Tool Tests/Debugger Benchmarks)
   add_subdirectory(${VOREL_SOURCE_ROOT}/${part} ${CMAKE_BINARY_DIR}/${part})
 endforeach()
