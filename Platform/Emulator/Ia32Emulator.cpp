@@ -43,6 +43,11 @@ struct Ia32Emulator::AddressHook {
   std::function<void()> action;
 };
 
+struct Ia32Emulator::TraceHook {
+  Ia32Emulator* emulator;
+  std::function<void(std::uint32_t, std::uint32_t)> action;
+};
+
 struct Ia32Emulator::DeviceHook {
   Ia32Emulator* emulator;
   MemoryMappedDevice* device;
@@ -164,6 +169,13 @@ void Ia32Emulator::AddCodeHook(std::uint32_t address, std::function<void()> acti
   AddHook(UC_HOOK_CODE, reinterpret_cast<void*>(&OnAddress), &addressHooks_.back(), address, address);
 }
 
+void Ia32Emulator::AddTraceHook(TraceUnit unit, std::function<void(std::uint32_t, std::uint32_t)> action) {
+  RequireSetupPhase("adding a trace hook");
+  traceHooks_.push_back({this, std::move(action)});
+  AddHook(unit == TraceUnit::kInstruction ? UC_HOOK_CODE : UC_HOOK_BLOCK, reinterpret_cast<void*>(&OnTrace),
+          &traceHooks_.back(), 1, 0);
+}
+
 CallResult Ia32Emulator::Call(std::uint32_t function, std::span<const std::uint32_t> arguments,
                               std::uint64_t instructionBudget) {
   started_ = true;
@@ -268,6 +280,9 @@ void Ia32Emulator::NoteFault(FaultKind kind, const std::string& detail, std::uin
   // Unicorn does not keep EIP exact inside hooks; the hooked instruction is.
   fault.registers.eip = address;
   fault_ = std::move(fault);
+  if (faultObserver_) {
+    faultObserver_(*fault_);
+  }
 }
 
 void Ia32Emulator::RecordFault(FaultKind kind, const std::string& detail, std::uint32_t address) {
@@ -352,6 +367,19 @@ void Ia32Emulator::OnAddress(uc_engine*, std::uint64_t, std::uint32_t, void* hoo
   }
   try {
     addressHook->action();
+  } catch (const std::exception& error) {
+    emulator->RecordHostError(error);
+  }
+}
+
+void Ia32Emulator::OnTrace(uc_engine*, std::uint64_t address, std::uint32_t size, void* hook) {
+  auto* traceHook = static_cast<TraceHook*>(hook);
+  Ia32Emulator* emulator = traceHook->emulator;
+  if (emulator->fault_) {
+    return;
+  }
+  try {
+    traceHook->action(static_cast<std::uint32_t>(address), size);
   } catch (const std::exception& error) {
     emulator->RecordHostError(error);
   }

@@ -88,6 +88,12 @@ class Ia32Emulator {
   // Runs `action` each time the instruction at `address` is about to execute.
   void AddCodeHook(std::uint32_t address, std::function<void()> action);
   void SetDeadLoopHandler(DeadLoopHandler handler) { deadLoopHandler_ = std::move(handler); }
+  // Runs `action` with the address and size of every instruction, or of every
+  // translated block, about to execute anywhere (debugger, line coverage).
+  enum class TraceUnit { kInstruction, kBlock };
+  void AddTraceHook(TraceUnit unit, std::function<void(std::uint32_t address, std::uint32_t size)> action);
+  // Sees the first fault of a call where it happens, before the call ends.
+  void SetFaultObserver(std::function<void(const GuestFault&)> observer) { faultObserver_ = std::move(observer); }
 
   // Calls `function` with cdecl arguments on a fresh stack frame at the top of
   // the stack; stops after `instructionBudget` instructions at the latest.
@@ -113,6 +119,7 @@ class Ia32Emulator {
  private:
   struct AddressHook;
   struct DeviceHook;
+  struct TraceHook;
 
   void RequireSetupPhase(const char* what) const;
   void AddHook(int type, void* callback, void* userData, std::uint64_t begin, std::uint64_t end, int instruction = -1);
@@ -127,6 +134,7 @@ class Ia32Emulator {
 
   static void OnInstruction(uc_engine* uc, std::uint64_t address, std::uint32_t size, void* self);
   static void OnAddress(uc_engine* uc, std::uint64_t address, std::uint32_t size, void* hook);
+  static void OnTrace(uc_engine* uc, std::uint64_t address, std::uint32_t size, void* hook);
   static std::uint32_t OnPortIn(uc_engine* uc, std::uint32_t port, int size, void* self);
   static void OnPortOut(uc_engine* uc, std::uint32_t port, int size, std::uint32_t value, void* self);
   static void OnInterrupt(uc_engine* uc, std::uint32_t vector, void* self);
@@ -146,6 +154,8 @@ class Ia32Emulator {
   std::vector<std::uint64_t> imageInstructions_;
   std::deque<AddressHook> addressHooks_;
   std::deque<DeviceHook> deviceHooks_;
+  std::deque<TraceHook> traceHooks_;
+  std::function<void(const GuestFault&)> faultObserver_;
   std::vector<DecodedInstruction> hookedInstructions_;
   DeadLoopHandler deadLoopHandler_;
   std::vector<DeadLoopRecord> deadLoops_;

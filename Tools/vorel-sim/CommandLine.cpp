@@ -47,6 +47,10 @@ int RunCommandLine(int argc, char** argv, const std::string& name, const std::st
   app.add_option("scenario", scenarioPath, "Scenario file (TOML); the default boot when left out");
   app.add_flag("--json", json, "Print one JSON document instead of the readable report");
   app.add_flag("--trace-io", options.traceIo, "Also show every port and settings-window access with its virtual time");
+  app.add_option("--gdb", options.gdbAddress,
+                 "Stop before the module's entry and serve a GDB remote session on [HOST:]PORT (loopback unless a "
+                 "host is given; port 0 picks a free one; docs/debugging.md)");
+  app.add_option("--coverage", options.coverageFile, "Write the module's line coverage of the run to FILE (lcov)");
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
@@ -65,6 +69,9 @@ int RunCommandLine(int argc, char** argv, const std::string& name, const std::st
   SimulationResult result;
   try {
     result = runner(scenario, options);
+  } catch (const RunnerUsageError& error) {
+    std::cerr << app.get_name() << ": " << error.what() << "\n";
+    return kExitBadInput;
   } catch (const RunnerError& error) {
     std::cerr << app.get_name() << ": " << error.what() << "\n";
     return kExitRunnerFailed;

@@ -4,8 +4,11 @@
 // scenario.
 #pragma once
 
+#include <filesystem>
 #include <functional>
+#include <optional>
 #include <stdexcept>
+#include <string>
 
 #include "Tools/vorel-sim/Scenario.h"
 #include "Tools/vorel-sim/SimulationResult.h"
@@ -15,6 +18,11 @@ namespace vorel::sim {
 struct RunOptions {
   // Keep every port and window access with its virtual time.
   bool traceIo = false;
+  // Serve a GDB remote session on "[HOST:]PORT" (the emulated runner only).
+  std::optional<std::string> gdbAddress;
+  // Write the module's line coverage of the run there, in lcov format (the
+  // emulated runner only).
+  std::optional<std::filesystem::path> coverageFile;
 };
 
 using Runner = std::function<SimulationResult(const Scenario&, const RunOptions&)>;
@@ -24,6 +32,12 @@ using Runner = std::function<SimulationResult(const Scenario&, const RunOptions&
 class RunnerError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
+};
+
+// An option the runner cannot take as given: a command-line error, nothing is run.
+class RunnerUsageError : public RunnerError {
+ public:
+  using RunnerError::RunnerError;
 };
 
 }  // namespace vorel::sim

@@ -5,6 +5,8 @@
 #include "Platform/Firmware/DiagnosticLog.h"
 #include "Tools/vorel-sim/BoardSetup.h"
 #include "Tools/vorel-sim/DiagnosticsReading.h"
+#include "Tools/vorel-sim/Emulated/CoverageOutput.h"
+#include "Tools/vorel-sim/Emulated/DebuggerSession.h"
 #include "Tools/vorel-sim/IoTrace.h"
 #include "Tools/vorel-sim/ReplayPlan.h"
 
@@ -169,7 +171,21 @@ SimulationResult RunEmulated(const Scenario& scenario, const RunOptions& options
 
     const std::vector<PlannedReport> plan = PlanReplay(scenario);
     emulator::EmulatedPlatform platform(board, images, OptionsFor(scenario, plan.size()));
+    std::optional<CoverageOutput> coverage;
+    if (options.coverageFile) {
+      coverage.emplace(platform, imageDirectory);
+    }
+    std::optional<DebuggerSession> debugger;
+    if (options.gdbAddress) {
+      debugger.emplace(*options.gdbAddress, platform, board.clock, imageDirectory);
+    }
     const PlatformRun run = platform.Run(ReportsFor(plan));
+    if (debugger) {
+      debugger->Finish(run.fault.has_value());
+    }
+    if (coverage) {
+      coverage->Write(*options.coverageFile, std::filesystem::path(scenario.source).stem().string());
+    }
 
     result.start.status = run.start.status;
     result.start.registered = run.start.registeredCallbacks != 0;

@@ -93,6 +93,9 @@ SimulationResult RunNative(const Scenario& scenario, const RunOptions& options) 
   SimulationResult result;
   result.runner = "native";
   result.scenario = scenario.source;
+  if (options.gdbAddress || options.coverageFile) {
+    throw RunnerUsageError("--gdb and --coverage need the real image in the emulator: use vorel-sim");
+  }
   if (options.traceIo) {
     result.io.emplace();
   }

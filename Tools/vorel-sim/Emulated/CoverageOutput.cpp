@@ -1,0 +1,47 @@
+#include "Tools/vorel-sim/Emulated/CoverageOutput.h"
+
+#include <cctype>
+#include <fstream>
+
+#include "Platform/Emulator/DebugImage.h"
+#include "Platform/Emulator/SourceLines.h"
+#include "Tools/vorel-sim/Runner.h"
+
+namespace vorel::sim {
+
+CoverageOutput::CoverageOutput(emulator::EmulatedPlatform& platform, const std::filesystem::path& imageDirectory) {
+  const std::string moduleName = emulator::PlatformImages::kModuleName;
+  const std::filesystem::path debugImage = imageDirectory / (moduleName + ".debug.efi");
+  if (!std::filesystem::exists(debugImage)) {
+    throw RunnerError("--coverage needs the module's debug image, " + debugImage.string() + ", which is missing");
+  }
+  const emulator::DebugImage image = emulator::DebugImage::FromFile(debugImage);
+  emulator::Ia32Emulator& cpu = platform.Processor();
+  for (const emulator::LoadedImage& loaded : cpu.Images()) {
+    if (loaded.name == moduleName + ".efi") {
+      coverage_ = std::make_unique<emulator::LineCoverage>(cpu, loaded, emulator::SourceLines::FromImage(image),
+                                                           image.PreferredBase());
+    }
+  }
+  if (!coverage_) {
+    throw RunnerError("the module image is not loaded");
+  }
+}
+
+void CoverageOutput::Write(const std::filesystem::path& file, const std::string& testName) const {
+  // lcov test names are letters, digits and underscores.
+  std::string name = testName;
+  for (char& character : name) {
+    if (!std::isalnum(static_cast<unsigned char>(character))) {
+      character = '_';
+    }
+  }
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out << coverage_->Lcov(name);
+  out.close();
+  if (!out) {
+    throw RunnerError("--coverage: cannot write " + file.string());
+  }
+}
+
+}  // namespace vorel::sim
