@@ -71,7 +71,6 @@ std::string GdbSession::StopReply(const StopEvent& stop) const {
     case StopKind::kSignal:
       return "T" + HexByte(static_cast<std::uint8_t>(stop.signal)) + "thread:" + kThreadId + ";";
     case StopKind::kStarted:
-      return "T" + HexByte(static_cast<std::uint8_t>(GdbSignal::kTrap)) + "thread:" + kThreadId + ";library:;";
     case StopKind::kStep:
       break;
   }
