@@ -160,6 +160,8 @@ GdbSession::Reply GdbSession::Handle(const std::string& packet, const StopEvent&
       action = End("the debugger detached", ResumeAction::kDetach);
       return Reply::kResume;
     case 'k':
+      // The protocol asks no reply; lldb waits for one, gdb never reads it.
+      channel_.Send("X" + HexByte(static_cast<std::uint8_t>(GdbSignal::kKill)));
       action = End("the debugger killed the run", ResumeAction::kKill);
       return Reply::kResume;
     case 'H':

@@ -186,6 +186,9 @@ TEST(GdbSession, DetachAndKillEndTheSessionAndLaterStopsAreNotServed) {
     EXPECT_EQ(session.ServeStop(kStarted), expected) << packet;
     EXPECT_TRUE(session.Ended()) << packet;
     EXPECT_EQ(session.EndReason(), packet == "D" ? "the debugger detached" : "the debugger killed the run");
+    const std::vector<std::string> replies = connection.Replies();
+    ASSERT_EQ(replies.size(), 1u) << packet;
+    EXPECT_EQ(replies[0], packet == "k" ? "X09" : "OK") << packet;
     const std::size_t written = connection.Output().size();
     EXPECT_EQ(session.ServeStop({StopKind::kBreakpoint}), expected) << packet;
     EXPECT_EQ(connection.Output().size(), written) << packet;
