@@ -101,4 +101,18 @@ std::vector<DecodedInstruction> Disassembler::Find(std::span<const std::uint8_t>
   return found;
 }
 
+std::vector<BlockInstruction> Disassembler::DecodeBlock(std::span<const std::uint8_t> code,
+                                                        std::uint32_t address) const {
+  Decoded decoded(handle_);
+  std::vector<BlockInstruction> instructions;
+  const std::uint8_t* next = code.data();
+  std::size_t left = code.size();
+  std::uint64_t at = address;
+  while (left > 0 && cs_disasm_iter(handle_, &next, &left, &at, decoded.get())) {
+    const unsigned id = decoded.get()->id;
+    instructions.push_back({static_cast<std::uint32_t>(decoded.get()->address), id == X86_INS_IN || id == X86_INS_OUT});
+  }
+  return instructions;
+}
+
 }  // namespace vorel::emulator

@@ -13,6 +13,12 @@ namespace vorel::emulator {
 
 enum class InstructionKind { kRdtsc, kPause };
 
+// One instruction of a translated block, as the block hook needs it.
+struct BlockInstruction {
+  std::uint32_t address = 0;
+  bool portAccess = false;  // in or out
+};
+
 struct DecodedInstruction {
   std::uint32_t address = 0;
   std::uint32_t size = 0;
@@ -34,6 +40,10 @@ class Disassembler {
   // to its end; bytes that decode to nothing are stepped over one at a time.
   std::vector<DecodedInstruction> Find(std::span<const std::uint8_t> code, std::uint32_t address,
                                        std::initializer_list<InstructionKind> kinds) const;
+
+  // The instructions of a translated block, in order, decoded from its first
+  // byte; a byte that decodes to nothing ends the list.
+  std::vector<BlockInstruction> DecodeBlock(std::span<const std::uint8_t> code, std::uint32_t address) const;
 
  private:
   std::size_t handle_ = 0;

@@ -1,6 +1,7 @@
 #include "Platform/Emulator/EmulatedPlatform.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <span>
 
@@ -69,6 +70,7 @@ EmulatedPlatform::EmulatedPlatform(machine::Board& board, const PlatformImages& 
   board_.managementController.SetWindowBase(kControllerWindowBase);
   cpu_.AddCodeHook(firmware_->RequireSymbol(kCheckpointSymbol), [this] { OnCheckpoint(); });
   cpu_.SetDeadLoopHandler([this](const DeadLoopPass& pass) { return OnDeadLoop(pass); });
+  cpu_.SetStageBounds(options.stageVirtualTime, options.stageInstructions);
 }
 
 EmulatedPlatform::~EmulatedPlatform() = default;
@@ -133,11 +135,15 @@ std::uint32_t EmulatedPlatform::PlaceExchange(const std::vector<PlatformReport>&
   return kExchangeBase;
 }
 
+// Only the entries a log holds are read: a stage keeps a few of its 64 or 128.
 std::vector<LoggedEvent> EmulatedPlatform::ReadEventLog() const {
-  const auto log = ReadStruct<EVENT_LOG_STORAGE>(cpu_.Engine(), firmware_->RequireSymbol(kEventLogSymbol));
+  const std::uint32_t log = firmware_->RequireSymbol(kEventLogSymbol);
+  const std::uint32_t count = std::min(cpu_.Engine().Read32(log + offsetof(EVENT_LOG_STORAGE, Count)),
+                                       EVENT_LOG_MAXIMUM_ENTRIES);
   std::vector<LoggedEvent> events;
-  for (std::uint32_t index = 0; index < std::min(log.Count, EVENT_LOG_MAXIMUM_ENTRIES); index++) {
-    const EVENT_LOG_ENTRY& entry = log.Entries[index];
+  for (std::uint32_t index = 0; index < count; index++) {
+    const auto entry = ReadStruct<EVENT_LOG_ENTRY>(
+        cpu_.Engine(), log + offsetof(EVENT_LOG_STORAGE, Entries) + index * sizeof(EVENT_LOG_ENTRY));
     const std::size_t size = std::min<std::size_t>(entry.Size, EVENT_LOG_MAXIMUM_RECORD);
     events.push_back({entry.RecordKind, std::vector<std::uint8_t>(entry.Record, entry.Record + size)});
   }
@@ -145,14 +151,17 @@ std::vector<LoggedEvent> EmulatedPlatform::ReadEventLog() const {
 }
 
 std::vector<DiagnosticEntry> EmulatedPlatform::ReadDiagnostics(std::uint32_t& dropped) const {
-  const auto log = ReadStruct<DIAGNOSTIC_LOG>(cpu_.Engine(), firmware_->RequireSymbol(kDiagnosticLogSymbol));
+  const std::uint32_t log = firmware_->RequireSymbol(kDiagnosticLogSymbol);
+  const std::uint32_t count = std::min(cpu_.Engine().Read32(log + offsetof(DIAGNOSTIC_LOG, Count)),
+                                       DIAGNOSTIC_LOG_MAXIMUM_ENTRIES);
+  dropped = cpu_.Engine().Read32(log + offsetof(DIAGNOSTIC_LOG, Dropped));
   const rendering::MemoryReader memory = [this](std::uint32_t address, std::uint8_t* bytes, std::size_t size) {
     return ReadMemory(address, bytes, size);
   };
-  dropped = log.Dropped;
   std::vector<DiagnosticEntry> entries;
-  for (std::uint32_t index = 0; index < std::min(log.Count, DIAGNOSTIC_LOG_MAXIMUM_ENTRIES); index++) {
-    const DIAGNOSTIC_LOG_ENTRY& kept = log.Entries[index];
+  for (std::uint32_t index = 0; index < count; index++) {
+    const auto kept = ReadStruct<DIAGNOSTIC_LOG_ENTRY>(
+        cpu_.Engine(), log + offsetof(DIAGNOSTIC_LOG, Entries) + index * sizeof(DIAGNOSTIC_LOG_ENTRY));
     DiagnosticEntry entry;
     const std::size_t size = std::min<std::size_t>(kept.Size, DIAGNOSTIC_LOG_MAXIMUM_RECORD);
     entry.record.assign(kept.Record, kept.Record + size);
@@ -185,7 +194,10 @@ StageResult EmulatedPlatform::TakeStage() {
   return stage;
 }
 
-void EmulatedPlatform::OnCheckpoint() { stages_.push_back(TakeStage()); }
+void EmulatedPlatform::OnCheckpoint() {
+  stages_.push_back(TakeStage());
+  cpu_.StartStage();
+}
 
 DeadLoopDecision EmulatedPlatform::OnDeadLoop(const DeadLoopPass& pass) {
   if (pass.pass == 1) {

@@ -80,6 +80,11 @@ struct PlatformOptions {
   DeadLoopPolicy deadLoop;
   // For the whole run; a run that has not ended by then is a runaway.
   std::uint64_t instructionBudget = 200000000;
+  // For each stage (the start, each report), as the native runner bounds each
+  // call: its virtual time, and its instructions as the last resort for a loop
+  // that touches no device. 0: no bound.
+  machine::Picoseconds stageVirtualTime = 0;
+  std::uint64_t stageInstructions = 0;
 };
 
 // Where a report's DataAddress points.

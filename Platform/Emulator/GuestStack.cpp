@@ -1,31 +1,45 @@
 #include "Platform/Emulator/GuestStack.h"
 
-#include <vector>
+#include <algorithm>
+#include <cstring>
 
 namespace vorel::emulator {
 
+namespace {
+
+// Compared a chunk at a time: memcmp finds the first used chunk quickly.
+constexpr std::uint32_t kScanChunk = 64;
+
+}  // namespace
+
 GuestStack::GuestStack(UnicornEngine& engine, std::uint32_t base, std::uint32_t size)
-    : engine_(engine), base_(base), size_(size) {
-  engine_.Map(base_, size_, UC_PROT_READ | UC_PROT_WRITE);
-  Refill(Top());
+    : base_(base), size_(size), memory_(size), pattern_(size) {
+  for (std::uint32_t index = 0; index < size_; index++) {
+    pattern_[index] = FillByteAt(base_ + index);
+  }
+  memory_ = pattern_;
+  engine.MapHostMemory(base_, memory_, UC_PROT_READ | UC_PROT_WRITE);
 }
 
 void GuestStack::Refill(std::uint32_t below) {
   if (below <= base_) {
     return;
   }
-  below = below > Top() ? Top() : below;
-  std::vector<std::uint8_t> pattern(below - base_);
-  for (std::uint32_t index = 0; index < pattern.size(); index++) {
-    pattern[index] = FillByteAt(base_ + index);
+  below = std::min(below, Top());
+  // Only the bytes from the deepest use down to the base can differ.
+  const std::uint32_t used = Top() - DeepestUse();
+  if (used < below) {
+    std::memcpy(memory_.data() + (used - base_), pattern_.data() + (used - base_), below - used);
   }
-  engine_.Write(base_, pattern);
 }
 
 std::uint32_t GuestStack::DeepestUse() const {
-  const std::vector<std::uint8_t> bytes = engine_.Read(base_, size_);
-  for (std::uint32_t index = 0; index < bytes.size(); index++) {
-    if (bytes[index] != FillByteAt(base_ + index)) {
+  std::uint32_t index = 0;
+  while (index + kScanChunk <= size_ && std::memcmp(&memory_[index], &pattern_[index], kScanChunk) == 0) {
+    index += kScanChunk;
+  }
+  for (; index < size_; index++) {
+    if (memory_[index] != pattern_[index]) {
       return size_ - index;
     }
   }

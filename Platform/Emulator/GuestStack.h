@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "Platform/Emulator/UnicornEngine.h"
 
@@ -16,7 +17,8 @@ class GuestStack {
   static constexpr std::array<std::uint8_t, 4> kFillPattern{0xA5, 0x5A, 0xC3, 0x3C};
   static constexpr std::uint8_t FillByteAt(std::uint32_t address) { return kFillPattern[address % kFillPattern.size()]; }
 
-  // Maps [base, base + size) as read-write memory and fills it.
+  // Maps [base, base + size) as read-write memory and fills it. The bytes live
+  // in host memory, so measuring and refilling never go through the engine.
   GuestStack(UnicornEngine& engine, std::uint32_t base, std::uint32_t size);
 
   std::uint32_t Base() const { return base_; }
@@ -30,9 +32,10 @@ class GuestStack {
   std::uint32_t DeepestUse() const;
 
  private:
-  UnicornEngine& engine_;
   std::uint32_t base_;
   std::uint32_t size_;
+  std::vector<std::uint8_t> memory_;   // the stack's bytes, mapped into the guest
+  std::vector<std::uint8_t> pattern_;  // what every byte holds when free
 };
 
 }  // namespace vorel::emulator

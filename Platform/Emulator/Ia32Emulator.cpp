@@ -61,14 +61,15 @@ Ia32Emulator::Ia32Emulator(machine::PortBus& bus, machine::VirtualClock& clock, 
   stack_ = std::make_unique<GuestStack>(engine_, kStackBase, kStackSize);
   engine_.SetRegister(UC_X86_REG_EFLAGS, kFlagsReservedOne | IA32_EFLAGS_IF);
 
-  // The counting hook comes first, so it has seen an instruction before any
-  // other hook of that instruction runs.
-  AddHook(UC_HOOK_CODE, reinterpret_cast<void*>(&OnInstruction), this, 1, 0);
+  // The counting hook comes first, so it has seen a block before any other
+  // hook of its instructions runs.
+  AddHook(UC_HOOK_BLOCK, reinterpret_cast<void*>(&OnBlock), this, 1, 0);
   AddHook(UC_HOOK_INSN, reinterpret_cast<void*>(&OnPortIn), this, 1, 0, UC_X86_INS_IN);
   AddHook(UC_HOOK_INSN, reinterpret_cast<void*>(&OnPortOut), this, 1, 0, UC_X86_INS_OUT);
   AddHook(UC_HOOK_INTR, reinterpret_cast<void*>(&OnInterrupt), this, 1, 0);
   AddHook(UC_HOOK_INSN_INVALID, reinterpret_cast<void*>(&OnInvalidInstruction), this, 1, 0);
   AddHook(UC_HOOK_MEM_UNMAPPED | UC_HOOK_MEM_PROT, reinterpret_cast<void*>(&OnBadMemory), this, 1, 0);
+  AddHook(UC_HOOK_MEM_READ | UC_HOOK_MEM_WRITE, reinterpret_cast<void*>(&OnProbe), this, 0xFFFFFFF0, 0xFFFFFFF0);
 }
 
 Ia32Emulator::~Ia32Emulator() = default;
@@ -176,14 +177,26 @@ void Ia32Emulator::AddTraceHook(TraceUnit unit, std::function<void(std::uint32_t
           &traceHooks_.back(), 1, 0);
 }
 
+void Ia32Emulator::SetStageBounds(machine::Picoseconds virtualTime, std::uint64_t instructions) {
+  stageTimeBound_ = virtualTime;
+  stageInstructionBound_ = instructions;
+}
+
+void Ia32Emulator::StartStage() {
+  stageDeadline_ = stageTimeBound_ == 0 ? 0 : clock_.Now() + stageTimeBound_;
+  stageInstructionEnd_ = stageInstructionBound_ == 0 ? 0 : counters_.instructions + stageInstructionBound_;
+}
+
 CallResult Ia32Emulator::Call(std::uint32_t function, std::span<const std::uint32_t> arguments,
                               std::uint64_t instructionBudget) {
   started_ = true;
   fault_.reset();
+  block_ = nullptr;
   const std::uint64_t startCount = counters_.instructions;
   budget_ = instructionBudget;
   budgetEnd_ = startCount + instructionBudget;
   currentInstruction_ = function;
+  StartStage();
 
   std::uint32_t esp = stack_->Top();
   for (auto argument = arguments.rbegin(); argument != arguments.rend(); ++argument) {
@@ -195,16 +208,23 @@ CallResult Ia32Emulator::Call(std::uint32_t function, std::span<const std::uint3
   engine_.SetRegister(UC_X86_REG_ESP, esp);
   engine_.SetRegister(UC_X86_REG_EBP, 0);
 
-  const uc_err status = uc_emu_start(engine_.get(), function, kReturnTrapAddress, 0, 0);
-  CallResult result;
-  result.instructions = counters_.instructions - startCount;
+  uc_err status = uc_emu_start(engine_.get(), function, kReturnTrapAddress, 0, 0);
+  if (budgetTail_ && !fault_) {
+    const BudgetTail tail = *budgetTail_;
+    budgetTail_.reset();
+    RunBudgetTail(tail);
+    status = UC_ERR_OK;
+  }
+  budgetTail_.reset();
   if (!fault_ && status != UC_ERR_OK) {
     RecordFault(FaultKind::kProcessorException, std::string("emulation ended: ") + uc_strerror(status),
                 currentInstruction_);
   }
   if (!fault_ && engine_.Register(UC_X86_REG_EIP) != kReturnTrapAddress) {
-    RecordFault(FaultKind::kHalted, "the processor stopped before the call returned", currentInstruction_);
+    RecordFault(FaultKind::kHalted, "the processor stopped before the call returned", InstructionAtEip());
   }
+  CallResult result;
+  result.instructions = counters_.instructions - startCount;
   if (fault_) {
     result.fault = std::move(fault_);
     fault_.reset();
@@ -212,6 +232,26 @@ CallResult Ia32Emulator::Call(std::uint32_t function, std::span<const std::uint3
     result.value = engine_.Register(UC_X86_REG_EAX);
   }
   return result;
+}
+
+// The block was stopped before it ran, with its registers as they were then:
+// run just its first instructions, then stop at the one past the budget.
+void Ia32Emulator::RunBudgetTail(const BudgetTail& tail) {
+  engine_.SetRegister(UC_X86_REG_EIP, tail.address);
+  // Drop the block's translation, so the instruction count applies to it.
+  Check(uc_ctl_remove_cache(engine_.get(), tail.address, tail.address + tail.size), "uc_ctl_remove_cache");
+  runningBudgetTail_ = true;
+  const uc_err status = uc_emu_start(engine_.get(), tail.address, kReturnTrapAddress, 0, tail.instructions);
+  runningBudgetTail_ = false;
+  if (fault_) {
+    return;
+  }
+  if (status != UC_ERR_OK) {
+    RecordFault(FaultKind::kProcessorException, std::string("emulation ended: ") + uc_strerror(status), tail.address);
+    return;
+  }
+  const std::uint32_t next = engine_.Register(UC_X86_REG_EIP);
+  RecordFault(FaultKind::kRunaway, "no return within " + std::to_string(budget_) + " instructions", next);
 }
 
 bool Ia32Emulator::InterruptsEnabled() const { return (engine_.Register(UC_X86_REG_EFLAGS) & IA32_EFLAGS_IF) != 0; }
@@ -267,10 +307,93 @@ std::string Ia32Emulator::InstructionAt(std::uint32_t address) const {
   return disassembler_.Describe(bytes, address);
 }
 
+const Ia32Emulator::TranslatedBlock& Ia32Emulator::Translated(std::uint32_t address, std::uint32_t size) {
+  const std::uint64_t key = (static_cast<std::uint64_t>(address) << 32) | size;
+  if (const auto known = blocks_.find(key); known != blocks_.end()) {
+    return known->second;
+  }
+  TranslatedBlock block;
+  std::vector<std::uint8_t> code(size);
+  if (engine_.TryRead(address, code)) {
+    block.instructions = disassembler_.DecodeBlock(code, address);
+  }
+  if (block.instructions.empty()) {
+    block.instructions.push_back({address, false});  // it faults at its first byte
+  }
+  block.end = address + size;
+  block.image = images_.size();
+  for (std::size_t index = 0; index < images_.size(); index++) {
+    if (images_[index].Contains(address)) {
+      block.image = index;
+    }
+  }
+  return blocks_.emplace(key, std::move(block)).first->second;
+}
+
+void Ia32Emulator::CountUpTo(std::uint32_t address) {
+  if (block_ == nullptr) {
+    return;
+  }
+  const auto& instructions = block_->instructions;
+  for (std::size_t index = 0; index < instructions.size(); index++) {
+    if (instructions[index].address == address) {
+      const std::uint64_t counted = blockStartCount_ + index + 1;
+      const std::uint64_t previous = counters_.instructions;
+      counters_.instructions = counted;
+      if (block_->image < imageInstructions_.size()) {
+        imageInstructions_[block_->image] += counted - previous;
+      }
+      return;
+    }
+  }
+}
+
+std::uint32_t Ia32Emulator::InstructionAtEip() const {
+  std::uint32_t eip = currentInstruction_;
+  engine_.TryRegister(UC_X86_REG_EIP, eip);
+  if (block_ != nullptr && eip == block_->end) {
+    return block_->instructions.back().address;
+  }
+  return eip;
+}
+
+std::uint32_t Ia32Emulator::NextPortInstruction() {
+  if (block_ == nullptr) {
+    return currentInstruction_;
+  }
+  const auto& instructions = block_->instructions;
+  while (portCursor_ < instructions.size() && !instructions[portCursor_].portAccess) {
+    portCursor_++;
+  }
+  if (portCursor_ == instructions.size()) {
+    return currentInstruction_;
+  }
+  currentInstruction_ = instructions[portCursor_++].address;
+  return currentInstruction_;
+}
+
+bool Ia32Emulator::OutlivesStage() {
+  if (stageDeadline_ != 0 && clock_.Now() > stageDeadline_) {
+    RecordFault(FaultKind::kRunaway,
+                "one call spun for more than " + std::to_string(stageTimeBound_ / machine::kPicosecondsPerSecond) +
+                    " s of virtual time",
+                currentInstruction_);
+    return true;
+  }
+  if (stageInstructionEnd_ != 0 && counters_.instructions > stageInstructionEnd_) {
+    RecordFault(FaultKind::kRunaway,
+                "one call ran " + std::to_string(stageInstructionBound_) + " instructions without returning",
+                currentInstruction_);
+    return true;
+  }
+  return false;
+}
+
 void Ia32Emulator::NoteFault(FaultKind kind, const std::string& detail, std::uint32_t address) {
   if (fault_) {
     return;  // the first fault is the one that matters
   }
+  CountUpTo(address);
   GuestFault fault;
   fault.kind = kind;
   fault.detail = detail;
@@ -337,34 +460,66 @@ void Ia32Emulator::OnDeadLoopPass() {
   }
 }
 
-void Ia32Emulator::OnInstruction(uc_engine*, std::uint64_t address, std::uint32_t, void* self) {
+bool Ia32Emulator::OnProbe(uc_engine*, uc_mem_type, std::uint64_t, int, std::int64_t, void*) { return true; }
+
+void Ia32Emulator::OnBlock(uc_engine*, std::uint64_t address, std::uint32_t size, void* self) {
   auto* emulator = static_cast<Ia32Emulator*>(self);
   if (emulator->fault_) {
     // A fault raised inside a port or device callback lets the translation
-    // block go on; the next instruction is where it stops.
+    // block go on; the next block is where it stops.
     emulator->engine_.TrySetRegister(UC_X86_REG_EIP, kReturnTrapAddress);
     emulator->StopEmulation();
     return;
   }
-  emulator->currentInstruction_ = static_cast<std::uint32_t>(address);
-  for (std::size_t index = 0; index < emulator->images_.size(); index++) {
-    if (emulator->images_[index].Contains(emulator->currentInstruction_)) {
-      emulator->imageInstructions_[index]++;
-    }
+  const auto start = static_cast<std::uint32_t>(address);
+  const TranslatedBlock* block = nullptr;
+  try {
+    block = &emulator->Translated(start, size);
+  } catch (const std::exception& error) {
+    emulator->RecordHostError(error);
+    return;
   }
-  if (++emulator->counters_.instructions > emulator->budgetEnd_) {
-    emulator->RecordFault(FaultKind::kRunaway,
-                          "no return within " + std::to_string(emulator->budget_) + " instructions",
-                          emulator->currentInstruction_);
+  emulator->block_ = block;
+  emulator->blockStartCount_ = emulator->counters_.instructions;
+  emulator->portCursor_ = 0;
+  emulator->currentInstruction_ = start;
+  if (emulator->runningBudgetTail_) {
+    return;  // counted when the tail has run
+  }
+  if (emulator->OutlivesStage()) {
+    return;
+  }
+  const std::uint64_t length = block->instructions.size();
+  const std::uint64_t left = emulator->budgetEnd_ - emulator->counters_.instructions;
+  if (length > left) {
+    if (left == 0) {
+      emulator->counters_.instructions += length;
+      if (block->image < emulator->imageInstructions_.size()) {
+        emulator->imageInstructions_[block->image] += length;
+      }
+      emulator->RecordFault(FaultKind::kRunaway, "no return within " + std::to_string(emulator->budget_) + " instructions",
+                            start);
+      return;
+    }
+    // Stop before the block runs; Call runs its first `left` instructions alone.
+    emulator->budgetTail_ = BudgetTail{start, size, left};
+    emulator->engine_.TrySetRegister(UC_X86_REG_EIP, kReturnTrapAddress);
+    emulator->StopEmulation();
+    return;
+  }
+  emulator->counters_.instructions += length;
+  if (block->image < emulator->imageInstructions_.size()) {
+    emulator->imageInstructions_[block->image] += length;
   }
 }
 
-void Ia32Emulator::OnAddress(uc_engine*, std::uint64_t, std::uint32_t, void* hook) {
+void Ia32Emulator::OnAddress(uc_engine*, std::uint64_t address, std::uint32_t, void* hook) {
   auto* addressHook = static_cast<AddressHook*>(hook);
   Ia32Emulator* emulator = addressHook->emulator;
   if (emulator->fault_) {
     return;
   }
+  emulator->currentInstruction_ = static_cast<std::uint32_t>(address);
   try {
     addressHook->action();
   } catch (const std::exception& error) {
@@ -387,6 +542,10 @@ void Ia32Emulator::OnTrace(uc_engine*, std::uint64_t address, std::uint32_t size
 
 std::uint32_t Ia32Emulator::OnPortIn(uc_engine*, std::uint32_t port, int size, void* self) {
   auto* emulator = static_cast<Ia32Emulator*>(self);
+  if (emulator->fault_) {
+    return 0;  // the rest of a faulted block reaches no device
+  }
+  emulator->NextPortInstruction();
   try {
     if (size != 1 && size != 4) {
       emulator->RecordFault(FaultKind::kUndefinedInstruction,
@@ -404,6 +563,10 @@ std::uint32_t Ia32Emulator::OnPortIn(uc_engine*, std::uint32_t port, int size, v
 
 void Ia32Emulator::OnPortOut(uc_engine*, std::uint32_t port, int size, std::uint32_t value, void* self) {
   auto* emulator = static_cast<Ia32Emulator*>(self);
+  if (emulator->fault_) {
+    return;
+  }
+  emulator->NextPortInstruction();
   try {
     if (size != 1 && size != 4) {
       emulator->RecordFault(FaultKind::kUndefinedInstruction,
@@ -426,14 +589,13 @@ void Ia32Emulator::OnInterrupt(uc_engine*, std::uint32_t vector, void* self) {
   }
   char detail[64];
   std::snprintf(detail, sizeof detail, "vector %u (%s)", vector, ExceptionName(vector));
-  emulator->RecordFault(FaultKind::kProcessorException, detail, emulator->currentInstruction_);
+  emulator->RecordFault(FaultKind::kProcessorException, detail, emulator->InstructionAtEip());
 }
 
 bool Ia32Emulator::OnInvalidInstruction(uc_engine*, void* self) {
   auto* emulator = static_cast<Ia32Emulator*>(self);
-  std::uint32_t address = emulator->currentInstruction_;
-  emulator->engine_.TryRegister(UC_X86_REG_EIP, address);
-  emulator->NoteFault(FaultKind::kUndefinedInstruction, "the processor cannot decode the instruction", address);
+  emulator->NoteFault(FaultKind::kUndefinedInstruction, "the processor cannot decode the instruction",
+                      emulator->InstructionAtEip());
   return false;
 }
 
@@ -456,15 +618,20 @@ bool Ia32Emulator::OnBadMemory(uc_engine*, uc_mem_type type, std::uint64_t addre
   std::string detail = std::string(access) + " of " + std::to_string(size) + " byte(s) at " + Hex32(target) +
                        (unmapped ? ", which is not mapped" : ", which the page's protection forbids");
   if (fetch) {
-    detail += "; the last instruction executed was at " + emulator->Locate(emulator->currentInstruction_).Describe();
+    const std::uint32_t last =
+        emulator->block_ != nullptr ? emulator->block_->instructions.back().address : emulator->currentInstruction_;
+    detail += "; the last instruction executed was at " + emulator->Locate(last).Describe();
   }
   emulator->NoteFault(unmapped ? FaultKind::kUnmappedAccess : FaultKind::kProtectedAccess, detail,
-                      fetch ? target : emulator->currentInstruction_);
+                      fetch ? target : emulator->InstructionAtEip());
   return false;
 }
 
 std::uint64_t Ia32Emulator::OnDeviceRead(uc_engine*, std::uint64_t offset, unsigned size, void* hook) {
   auto* deviceHook = static_cast<DeviceHook*>(hook);
+  if (deviceHook->emulator->fault_) {
+    return 0;
+  }
   try {
     return deviceHook->device->ReadMemory(static_cast<std::uint32_t>(offset), size);
   } catch (const std::exception& error) {
@@ -475,6 +642,9 @@ std::uint64_t Ia32Emulator::OnDeviceRead(uc_engine*, std::uint64_t offset, unsig
 
 void Ia32Emulator::OnDeviceWrite(uc_engine*, std::uint64_t offset, unsigned size, std::uint64_t value, void* hook) {
   auto* deviceHook = static_cast<DeviceHook*>(hook);
+  if (deviceHook->emulator->fault_) {
+    return;
+  }
   try {
     deviceHook->device->WriteMemory(static_cast<std::uint32_t>(offset), size, value);
   } catch (const std::exception& error) {

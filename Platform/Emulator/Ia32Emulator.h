@@ -5,12 +5,15 @@
 //   - every RDTSC and PAUSE of a loaded image, found by decoding its code
 //     sections, is hooked at its address: RDTSC returns the virtual clock's TSC
 //     in EDX:EAX and is stepped over, PAUSE charges its cost;
+//   - instructions are counted per translated block: each block is decoded once,
+//     its instruction count cached, and a fault inside a block is placed at
+//     (and counted up to) its exact instruction;
 //   - int3 is counted and execution goes on;
 //   - each pass of the dead loop (a call of CpuDeadLoopPause) goes to a handler
 //     that may release it by writing the loop's release variable;
 //   - any fault (unmapped or protected access, undefined instruction, another
-//     processor exception, HLT, an exhausted instruction budget) ends the call
-//     with a GuestFault report.
+//     processor exception, HLT, an exhausted instruction budget, a stage that
+//     outlives its bounds) ends the call with a GuestFault report.
 // All hooks are registered while images and devices are added; adding anything
 // after the first Call is refused, because Unicorn 2 does not apply a hook to
 // code it has already translated.
@@ -23,6 +26,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "Platform/Emulator/Disassembler.h"
@@ -94,6 +98,11 @@ class Ia32Emulator {
   void AddTraceHook(TraceUnit unit, std::function<void(std::uint32_t address, std::uint32_t size)> action);
   // Sees the first fault of a call where it happens, before the call ends.
   void SetFaultObserver(std::function<void(const GuestFault&)> observer) { faultObserver_ = std::move(observer); }
+  // Bounds of one stage of a call (0: none): the virtual time it may use and, as
+  // the last resort for a loop that touches no device, its instructions. A
+  // stage starts with each Call and again at each StartStage.
+  void SetStageBounds(machine::Picoseconds virtualTime, std::uint64_t instructions);
+  void StartStage();
 
   // Calls `function` with cdecl arguments on a fresh stack frame at the top of
   // the stack; stops after `instructionBudget` instructions at the latest.
@@ -120,6 +129,18 @@ class Ia32Emulator {
   struct AddressHook;
   struct DeviceHook;
   struct TraceHook;
+  struct TranslatedBlock {
+    std::vector<BlockInstruction> instructions;
+    std::uint32_t end = 0;  // the address after its last byte
+    std::size_t image = 0;  // index in images_, or images_.size() outside any
+  };
+  // The first instructions of a block that would cross the call's budget, run
+  // on their own so the run stops exactly at the instruction past it.
+  struct BudgetTail {
+    std::uint32_t address = 0;
+    std::uint32_t size = 0;
+    std::uint64_t instructions = 0;
+  };
 
   void RequireSetupPhase(const char* what) const;
   void AddHook(int type, void* callback, void* userData, std::uint64_t begin, std::uint64_t end, int instruction = -1);
@@ -131,8 +152,20 @@ class Ia32Emulator {
   // result, RecordFault also stops it from any other hook.
   void NoteFault(FaultKind kind, const std::string& detail, std::uint32_t address);
   void StopEmulation();
+  const TranslatedBlock& Translated(std::uint32_t address, std::uint32_t size);
+  // Counts the current block up to and including its instruction at `address`
+  // when the block holds one there; a fault there is where the count stops.
+  void CountUpTo(std::uint32_t address);
+  // The instruction of the current block that the processor's EIP names after
+  // it stopped or raised an exception: EIP itself, or the last instruction when
+  // EIP is already past the block.
+  std::uint32_t InstructionAtEip() const;
+  std::uint32_t NextPortInstruction();
+  bool OutlivesStage();
+  void RunBudgetTail(const BudgetTail& tail);
 
-  static void OnInstruction(uc_engine* uc, std::uint64_t address, std::uint32_t size, void* self);
+  static bool OnProbe(uc_engine* uc, uc_mem_type type, std::uint64_t address, int size, std::int64_t value, void* self);
+  static void OnBlock(uc_engine* uc, std::uint64_t address, std::uint32_t size, void* self);
   static void OnAddress(uc_engine* uc, std::uint64_t address, std::uint32_t size, void* hook);
   static void OnTrace(uc_engine* uc, std::uint64_t address, std::uint32_t size, void* hook);
   static std::uint32_t OnPortIn(uc_engine* uc, std::uint32_t port, int size, void* self);
@@ -166,6 +199,18 @@ class Ia32Emulator {
   std::uint64_t budget_ = 0;
   std::uint64_t budgetEnd_ = 0;
   std::optional<GuestFault> fault_;
+
+  std::unordered_map<std::uint64_t, TranslatedBlock> blocks_;
+  const TranslatedBlock* block_ = nullptr;  // the block executing
+  std::uint64_t blockStartCount_ = 0;       // instructions counted before it
+  std::size_t portCursor_ = 0;              // its next instruction that may be in or out
+  std::optional<BudgetTail> budgetTail_;
+  bool runningBudgetTail_ = false;
+
+  machine::Picoseconds stageTimeBound_ = 0;
+  std::uint64_t stageInstructionBound_ = 0;
+  machine::Picoseconds stageDeadline_ = 0;
+  std::uint64_t stageInstructionEnd_ = 0;
 };
 
 }  // namespace vorel::emulator

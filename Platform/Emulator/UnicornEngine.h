@@ -23,6 +23,9 @@ class UnicornEngine {
   uc_engine* get() const { return engine_; }
 
   void Map(std::uint32_t address, std::uint32_t size, std::uint32_t protection);
+  // Guest memory backed by host memory the caller owns (and keeps alive), which
+  // the host then reads and writes directly.
+  void MapHostMemory(std::uint32_t address, std::span<std::uint8_t> memory, std::uint32_t protection);
   void Protect(std::uint32_t address, std::uint32_t size, std::uint32_t protection);
   void Write(std::uint32_t address, std::span<const std::uint8_t> bytes);
   std::vector<std::uint8_t> Read(std::uint32_t address, std::uint32_t size) const;

@@ -47,9 +47,12 @@ EFI_STATUS EFIAPI EventLogInstall (IN CONST EFI_PEI_SERVICES **PeiServices)
   return (*PeiServices)->InstallPpi (PeiServices, &mEventLogPpiDescriptor);
 }
 
+// Entries past Count are never read, so only the counts start again.
 VOID EFIAPI EventLogReset (IN UINT32 Capacity)
 {
-  FirmwareFillBytes (&gEventLog, sizeof (gEventLog), 0);
+  gEventLog.Count    = 0;
+  gEventLog.Calls    = 0;
+  gEventLog.Refused  = 0;
   gEventLog.Capacity = (Capacity < EVENT_LOG_MAXIMUM_ENTRIES) ? Capacity : EVENT_LOG_MAXIMUM_ENTRIES;
 }
 

@@ -57,9 +57,11 @@ VOID KeepRecord (UINT32 Kind, CONST EFI_STATUS_CODE_DATA *Data)
 
 extern "C" {
 
+// Entries past Count are never read, so only the counts start again.
 VOID EFIAPI DiagnosticLogReset (VOID)
 {
-  FirmwareFillBytes (&gDiagnosticLog, sizeof (gDiagnosticLog), 0);
+  gDiagnosticLog.Count   = 0;
+  gDiagnosticLog.Dropped = 0;
 }
 
 EFI_STATUS EFIAPI StatusCodeListenerReceive (

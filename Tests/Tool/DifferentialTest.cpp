@@ -1,5 +1,5 @@
 // The emulated image and the native build give the same results for every shipped
-// scenario: the same start-up, for each report the same result, records, messages
+// scenario, and for those kept beside this test: the same start-up, for each report the same result, records, messages
 // and assertions, the same clock at the end, and the same kind of fault (with the
 // same assertion) where a run ends on one, and the same selectors and probe
 // location left behind. Where the payload was placed and how
@@ -18,15 +18,18 @@ namespace {
 
 using Json = nlohmann::json;
 
-std::vector<std::string> ShippedScenarios() {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(VOREL_SCENARIO_DIR)) {
-    if (entry.path().extension() == ".toml") {
-      names.push_back(entry.path().filename().string());
+// The shipped scenarios, and the ones kept here for cases no shipped scenario shows.
+std::vector<std::string> ComparedScenarios() {
+  std::vector<std::string> paths;
+  for (const char* folder : {VOREL_SCENARIO_DIR, VOREL_DIFFERENTIAL_SCENARIO_DIR}) {
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+      if (entry.path().extension() == ".toml") {
+        paths.push_back(entry.path().string());
+      }
     }
   }
-  std::sort(names.begin(), names.end());
-  return names;
+  std::sort(paths.begin(), paths.end());
+  return paths;
 }
 
 // What both machines must agree on. A run given up as a runaway stops where its
@@ -62,7 +65,7 @@ TEST_P(DifferentialTest, EmulatedAndNativeRunsAgree) {
   if (!std::filesystem::exists(VOREL_NATIVE_SIM)) {
     GTEST_SKIP() << VOREL_NATIVE_SIM << " is not built (native preset, or VOREL_NATIVE_DIR)";
   }
-  const std::string scenario = ShippedScenario(GetParam());
+  const std::string& scenario = GetParam();
   const ProgramRun emulated = RunProgram(VOREL_EMULATED_SIM, {scenario, "--json"});
   const ProgramRun native = RunProgram(VOREL_NATIVE_SIM, {scenario, "--json"});
   ASSERT_EQ(emulated.exitStatus, native.exitStatus) << emulated.err << native.err;
@@ -72,7 +75,7 @@ TEST_P(DifferentialTest, EmulatedAndNativeRunsAgree) {
 #endif
 }
 
-INSTANTIATE_TEST_SUITE_P(Scenarios, DifferentialTest, ::testing::ValuesIn(ShippedScenarios()),
+INSTANTIATE_TEST_SUITE_P(Scenarios, DifferentialTest, ::testing::ValuesIn(ComparedScenarios()),
                          [](const auto& info) {
                            std::string name = std::filesystem::path(info.param).stem().string();
                            std::replace(name.begin(), name.end(), '-', '_');

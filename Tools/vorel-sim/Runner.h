@@ -10,10 +10,15 @@
 #include <stdexcept>
 #include <string>
 
+#include "Platform/Machine/VirtualClock.h"
 #include "Tools/vorel-sim/Scenario.h"
 #include "Tools/vorel-sim/SimulationResult.h"
 
 namespace vorel::sim {
+
+// Both runners give up a call into the module (the start-up, each report) once
+// it has used this much virtual time, so they agree on what is a runaway.
+inline constexpr machine::Picoseconds kCallVirtualTimeBound = machine::kPicosecondsPerSecond;
 
 struct RunOptions {
   // Keep every port and window access with its virtual time.

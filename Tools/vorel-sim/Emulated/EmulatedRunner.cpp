@@ -18,18 +18,19 @@ using emulator::PlatformRun;
 
 // What a refusing handler answers Register with: its callback table is full.
 constexpr std::uint32_t kRefusedRegistration = 0x80000009;  // EFI_OUT_OF_RESOURCES
-// The run's bound: enough for a start-up and for each report whose clock waits
-// time out (10,001 delays of 10 us, some 25 million instructions), and no more,
-// so that a runaway is given up within seconds.
-constexpr std::uint64_t kStartInstructionBudget = 40000000;
-constexpr std::uint64_t kReportInstructionBudget = 30000000;
+// Each stage is bounded as the native runner bounds each call: by its virtual
+// time. Instructions bound it only as the last resort, for a loop that touches
+// no device; a second of virtual time spent in delays is some 200 million.
+constexpr std::uint64_t kStageInstructions = 1000000000;
 // The reporter's payload buffer: gEventReporter.Payload, 40 bytes into the storage.
 constexpr const char* kReporterSymbol = "gEventReporter";
 constexpr std::uint32_t kReporterPayloadOffset = 40;
 
 emulator::PlatformOptions OptionsFor(const Scenario& scenario, std::size_t reports) {
   emulator::PlatformOptions options;
-  options.instructionBudget = kStartInstructionBudget + kReportInstructionBudget * reports;
+  options.instructionBudget = kStageInstructions * (reports + 1);
+  options.stageVirtualTime = kCallVirtualTimeBound;
+  options.stageInstructions = kStageInstructions;
   options.firmware.handlerPpiAbsent = scenario.firmware.statusCodeHandler == HandlerPresence::kAbsent;
   options.firmware.registerStatus =
       scenario.firmware.statusCodeHandler == HandlerPresence::kRefuses ? kRefusedRegistration : 0;

@@ -149,7 +149,7 @@ NativeGuard::~NativeGuard() {
 
 GuardedCall NativeGuard::Run(const std::function<std::uint32_t()>& call) {
   GuardedCall result;
-  state->deadline = state->clock->Now() + kVirtualTimeBudget;
+  state->deadline = state->clock->Now() + kCallVirtualTimeBound;
   state->running = true;
   if (sigsetjmp(state->exit, 1) == 0) {
     result.value = call();
@@ -172,7 +172,7 @@ extern "C" VOID EFIAPI __wrap_CpuPause(VOID) {
     vorel::sim::Fault fault;
     fault.kind = "runaway";
     fault.description = "one call spun for more than " +
-                        std::to_string(vorel::sim::NativeGuard::kVirtualTimeBudget / vorel::machine::kPicosecondsPerSecond) +
+                        std::to_string(vorel::sim::kCallVirtualTimeBound / vorel::machine::kPicosecondsPerSecond) +
                         " s of virtual time";
     vorel::sim::Locate(__builtin_return_address(0), fault);
     vorel::sim::Leave(std::move(fault));

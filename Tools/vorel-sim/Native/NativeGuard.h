@@ -1,7 +1,7 @@
 // Bounds each call into the natively linked module, so that a run ends with a
 // fault report instead of hanging or crashing the process:
 //   - a dead loop is given up at its first pass (nothing would release it);
-//   - a spin loop is given up once one call has used kVirtualTimeBudget of
+//   - a spin loop is given up once one call has used kCallVirtualTimeBound of
 //     virtual time (checked on every pause hint, which every spin loop of the
 //     module gives);
 //   - an access to memory nothing is mapped at (SIGSEGV, SIGBUS) ends the call.
@@ -14,6 +14,7 @@
 
 #include "Platform/HostCpu/HostProcessor.h"
 #include "Platform/Machine/VirtualClock.h"
+#include "Tools/vorel-sim/Runner.h"
 #include "Tools/vorel-sim/SimulationResult.h"
 
 namespace vorel::sim {
@@ -26,7 +27,6 @@ struct GuardedCall {
 class NativeGuard {
  public:
   static constexpr std::uint64_t kDeadLoopPassLimit = 1;
-  static constexpr machine::Picoseconds kVirtualTimeBudget = machine::kPicosecondsPerSecond;
 
   // Installs the fault handlers and the processor's dead-loop handler; one guard at a time.
   NativeGuard(hostcpu::HostProcessor& cpu, machine::VirtualClock& clock);
