@@ -115,6 +115,8 @@ struct Fault {
   std::uint32_t offset = 0;
   std::uint32_t address = 0;
   std::string instruction;
+  // "file:line" of the instruction, from the image's debug image when it is there.
+  std::optional<std::string> source;
   // Registers at the fault, by name ("eax", "eip", ...).
   std::vector<std::pair<std::string, std::uint32_t>> registers;
   // The assertion the module reported last before the fault, when it asserted.

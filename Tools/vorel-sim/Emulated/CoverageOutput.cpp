@@ -5,13 +5,14 @@
 
 #include "Platform/Emulator/DebugImage.h"
 #include "Platform/Emulator/SourceLines.h"
+#include "Platform/Emulator/SourceLocator.h"
 #include "Tools/vorel-sim/Runner.h"
 
 namespace vorel::sim {
 
 CoverageOutput::CoverageOutput(emulator::EmulatedPlatform& platform, const std::filesystem::path& imageDirectory) {
   const std::string moduleName = emulator::PlatformImages::kModuleName;
-  const std::filesystem::path debugImage = imageDirectory / (moduleName + ".debug.efi");
+  const std::filesystem::path debugImage = emulator::DebugImagePath(imageDirectory, moduleName + ".efi");
   if (!std::filesystem::exists(debugImage)) {
     throw RunnerError("--coverage needs the module's debug image, " + debugImage.string() + ", which is missing");
   }

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "Platform/Debugger/GdbTcpServer.h"
+#include "Platform/Emulator/SourceLocator.h"
 #include "Tools/vorel-sim/CommandLine.h"
 #include "Tools/vorel-sim/Runner.h"
 
@@ -13,15 +14,13 @@ namespace vorel::sim {
 namespace {
 
 constexpr const char* kPrefix = "vorel-sim: gdb: ";
-constexpr const char* kDebugImageSuffix = ".debug.efi";
 
 // The debug images beside the loaded ones, where the build wrote them.
 std::vector<emulator::DebuggedImage> DebuggedImages(const emulator::Ia32Emulator& cpu,
                                                     const std::filesystem::path& imageDirectory) {
   std::vector<emulator::DebuggedImage> images;
   for (const emulator::LoadedImage& image : cpu.Images()) {
-    const std::filesystem::path debugImage =
-        std::filesystem::absolute(imageDirectory / std::filesystem::path(image.name).replace_extension(kDebugImageSuffix));
+    const std::filesystem::path debugImage = std::filesystem::absolute(emulator::DebugImagePath(imageDirectory, image.name));
     if (std::filesystem::exists(debugImage)) {
       images.push_back({debugImage, &image});
     } else {

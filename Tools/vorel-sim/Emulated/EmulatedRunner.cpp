@@ -2,6 +2,7 @@
 
 #include "Platform/Emulator/EmulatedPlatform.h"
 #include "Platform/Emulator/EmulatorError.h"
+#include "Platform/Emulator/SourceLocator.h"
 #include "Platform/Firmware/DiagnosticLog.h"
 #include "Tools/vorel-sim/BoardSetup.h"
 #include "Tools/vorel-sim/DiagnosticsReading.h"
@@ -204,6 +205,10 @@ SimulationResult RunEmulated(const Scenario& scenario, const RunOptions& options
     }
     if (run.fault) {
       result.fault = FaultOf(*run.fault);
+      const emulator::SourceLocator sources(platform.Processor().Images(), imageDirectory);
+      if (const auto line = sources.At(run.fault->location.address)) {
+        result.fault->source = line->Describe();
+      }
     }
     result.clockAtEnd = ReadClockRegisters(board.realTimeClock);
     result.machineAtEnd = ReadMachineState(board);

@@ -1,0 +1,69 @@
+// A fault report names the source line of the faulting instruction when the
+// image's debug image lies beside it, and nothing more without one.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include <nlohmann/json.hpp>
+
+#include "Tests/Tool/ProgramRun.h"
+
+namespace vorel::sim::test {
+namespace {
+
+using Json = nlohmann::json;
+
+#ifdef VOREL_EMULATED_SIM
+int LineOf(const std::string& file, const std::string& text) {
+  std::ifstream source(std::filesystem::path(VOREL_SOURCE_ROOT) / file);
+  std::string line;
+  for (int number = 1; std::getline(source, line); ++number) {
+    if (line.find(text) != std::string::npos) {
+      return number;
+    }
+  }
+  ADD_FAILURE() << "no line of " << file << " holds " << text;
+  return 0;
+}
+
+TEST(FaultSourceTest, TheFaultNamesItsSourceLineFromTheDebugImage) {
+  const std::string copy = "*(UNALIGNED_UINT32 *)Destination = *(CONST UNALIGNED_UINT32 *)Source;";
+  const std::string expected =
+      "Library/MemoryOps/MemoryOps.cpp:" + std::to_string(LineOf("Library/MemoryOps/MemoryOps.cpp", copy));
+  const std::string scenario = ShippedScenario("fault-unmapped-address.toml");
+
+  const ProgramRun json = RunProgram(VOREL_EMULATED_SIM, {scenario, "--json"});
+  ASSERT_EQ(json.exitStatus, 1) << json.err;
+  EXPECT_EQ(Json::parse(json.out)["fault"]["source"], expected);
+  const ProgramRun text = RunProgram(VOREL_EMULATED_SIM, {scenario});
+  EXPECT_NE(text.out.find("\n  source        " + expected + "\n"), std::string::npos) << text.out;
+
+  // The shipped images alone: the same report without a source line.
+  const std::filesystem::path shippedOnly =
+      std::filesystem::temp_directory_path() / ("vorel-shipped-images-" + std::to_string(getpid()));
+  std::filesystem::create_directory(shippedOnly);
+  for (const char* name : {"VorelEventWorkerPei", "VorelPlatformFirmware"}) {
+    for (const char* extension : {".efi", ".map"}) {
+      const std::string file = std::string(name) + extension;
+      std::filesystem::copy_file(std::filesystem::path(VOREL_IMAGE_DIR) / file, shippedOnly / file);
+    }
+  }
+  setenv("VOREL_IMAGE_DIR", shippedOnly.c_str(), 1);
+  const ProgramRun withoutDebugImages = RunProgram(VOREL_EMULATED_SIM, {scenario, "--json"});
+  unsetenv("VOREL_IMAGE_DIR");
+  std::filesystem::remove_all(shippedOnly);
+  ASSERT_EQ(withoutDebugImages.exitStatus, 1) << withoutDebugImages.err;
+  Json document = Json::parse(withoutDebugImages.out);
+  EXPECT_FALSE(document["fault"].contains("source"));
+  Json withSource = Json::parse(json.out);
+  withSource["fault"].erase("source");
+  EXPECT_EQ(document, withSource) << "the debug image changes nothing else";
+}
+#endif
+
+}  // namespace
+}  // namespace vorel::sim::test
