@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -107,6 +108,43 @@ void DebugImage::ParseHeaders() {
     sections_.push_back({fullName(header.name), header.virtualAddress, header.virtualSize,
                          std::span<const std::uint8_t>(file_.data() + header.pointerToRawData, rawSize)});
   }
+}
+
+std::optional<std::string> DifferenceFromShipped(const DebugImage& shipped, const DebugImage& debug) {
+  auto hex = [](std::uint64_t value) {
+    char text[24];
+    std::snprintf(text, sizeof text, "0x%llX", static_cast<unsigned long long>(value));
+    return std::string(text);
+  };
+  if (shipped.PreferredBase() != debug.PreferredBase()) {
+    return "the preferred base is " + hex(debug.PreferredBase()) + ", not " + hex(shipped.PreferredBase());
+  }
+  const RvaRange directory = shipped.DebugDirectory();
+  if (directory.size != 0 && debug.DebugDirectory().rva != directory.rva) {
+    return "the debug directory lies at RVA " + hex(debug.DebugDirectory().rva) + ", not " + hex(directory.rva);
+  }
+  auto inDirectory = [&](std::uint64_t rva) { return rva >= directory.rva && rva < directory.rva + directory.size; };
+  // A section's bytes in memory: its raw data, then zeros.
+  auto byteAt = [](const NamedSection& section, std::size_t offset) -> std::uint8_t {
+    return offset < section.bytes.size() ? section.bytes[offset] : 0;
+  };
+  for (const NamedSection& section : shipped.Sections()) {
+    const NamedSection* twin = debug.Find(section.name);
+    if (twin == nullptr || twin->virtualAddress != section.virtualAddress) {
+      return "section " + section.name + " is not at RVA " + hex(section.virtualAddress);
+    }
+    const std::uint64_t end = std::uint64_t{section.virtualAddress} + section.virtualSize;
+    if (twin->virtualSize < section.virtualSize || (twin->virtualSize > section.virtualSize && !inDirectory(end - 1))) {
+      return "section " + section.name + " holds " + hex(twin->virtualSize) + " bytes, not " + hex(section.virtualSize);
+    }
+    for (std::size_t offset = 0; offset < section.virtualSize; ++offset) {
+      const std::uint64_t rva = section.virtualAddress + offset;
+      if (!inDirectory(rva) && byteAt(section, offset) != byteAt(*twin, offset)) {
+        return "section " + section.name + " differs at RVA " + hex(rva);
+      }
+    }
+  }
+  return std::nullopt;
 }
 
 }  // namespace vorel::emulator

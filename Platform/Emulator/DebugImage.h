@@ -54,4 +54,11 @@ class DebugImage {
   RvaRange debugDirectory_;
 };
 
+// Where the code or data of `debug` differ from those of `shipped`, as a
+// debugger would be misled by it ("section .text differs at RVA 0x1234"); nullopt
+// when every section of `shipped` holds the same bytes at the same RVAs in
+// `debug`, apart from the debug directory, which a debug link lays at the end
+// of its section.
+std::optional<std::string> DifferenceFromShipped(const DebugImage& shipped, const DebugImage& debug);
+
 }  // namespace vorel::emulator

@@ -14,12 +14,26 @@ std::filesystem::path DebugImagePath(const std::filesystem::path& directory, con
   return directory / std::filesystem::path(imageFile).replace_extension(kDebugImageExtension);
 }
 
+std::optional<DebugImage> MatchingDebugImage(const std::filesystem::path& directory, const std::string& imageFile,
+                                             std::string& problem) {
+  problem.clear();
+  const std::filesystem::path path = DebugImagePath(directory, imageFile);
+  if (!std::filesystem::exists(path)) {
+    return std::nullopt;
+  }
+  DebugImage debugImage = DebugImage::FromFile(path);
+  if (const auto difference = DifferenceFromShipped(DebugImage::FromFile(directory / imageFile), debugImage)) {
+    problem = path.filename().string() + " is not the debug image of " + imageFile + ": " + *difference;
+    return std::nullopt;
+  }
+  return debugImage;
+}
+
 SourceLocator::SourceLocator(const std::deque<LoadedImage>& images, const std::filesystem::path& imageDirectory) {
   for (const LoadedImage& image : images) {
-    const std::filesystem::path path = DebugImagePath(imageDirectory, image.name);
-    if (std::filesystem::exists(path)) {
-      const DebugImage debugImage = DebugImage::FromFile(path);
-      lines_.push_back(SourceLines::FromImage(debugImage).RebasedTo(debugImage.PreferredBase(), image.base));
+    std::string problem;
+    if (const auto debugImage = MatchingDebugImage(imageDirectory, image.name, problem)) {
+      lines_.push_back(SourceLines::FromImage(*debugImage).RebasedTo(debugImage->PreferredBase(), image.base));
     }
   }
 }

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "Platform/Emulator/PeImage.h"
 #include "Tests/System/SystemImages.h"
 
@@ -13,11 +16,9 @@ namespace {
 using emulator::DebugImage;
 using emulator::NamedSection;
 
-// A section's bytes as they lie in memory: raw data, then zeros to its size.
-std::vector<std::uint8_t> InMemory(const NamedSection& section) {
-  std::vector<std::uint8_t> bytes(section.virtualSize);
-  std::copy(section.bytes.begin(), section.bytes.end(), bytes.begin());
-  return bytes;
+std::vector<std::uint8_t> ReadFile(const std::filesystem::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
 bool IsDebugSection(const NamedSection& section) { return section.name.starts_with(".debug_"); }
@@ -27,47 +28,17 @@ class DebugImageTest : public testing::TestWithParam<const char*> {};
 TEST_P(DebugImageTest, CodeAndDataAreTheShippedImagesAtEveryRva) {
   const DebugImage shipped = DebugImage::FromFile(ImagePath(GetParam()));
   const DebugImage debug = DebugImage::FromFile(DebugImagePath(GetParam()));
-  EXPECT_EQ(debug.PreferredBase(), shipped.PreferredBase());
+  EXPECT_EQ(emulator::DifferenceFromShipped(shipped, debug), std::nullopt);
+  ASSERT_NE(shipped.DebugDirectory().size, 0u) << "the reproducible link writes a directory";
+
   const auto shippedLoader = emulator::PeImage::FromFile(ImagePath(GetParam()));
   const auto debugLoader = emulator::PeImage::FromFile(DebugImagePath(GetParam()));
   EXPECT_EQ(debugLoader.EntryRva(), shippedLoader.EntryRva());
   EXPECT_EQ(debugLoader.RelocatedWords(), shippedLoader.RelocatedWords());
 
-  // The one part a debug link adds to the image's data is its debug directory
-  // (a record naming the debug information), laid at the same place after
-  // everything else of its section.
-  const emulator::RvaRange directory = shipped.DebugDirectory();
-  ASSERT_NE(directory.size, 0u) << "the reproducible link writes a directory";
-  EXPECT_EQ(debug.DebugDirectory().rva, directory.rva);
-  auto inDirectory = [&](std::uint32_t rva) { return rva >= directory.rva && rva < directory.rva + directory.size; };
-
   for (const NamedSection& section : shipped.Sections()) {
-    SCOPED_TRACE(section.name);
-    EXPECT_FALSE(IsDebugSection(section)) << "the shipped image carries no DWARF";
-    const NamedSection* twin = debug.Find(section.name);
-    ASSERT_NE(twin, nullptr);
-    EXPECT_EQ(twin->virtualAddress, section.virtualAddress);
-    const bool holdsDirectory = inDirectory(section.virtualAddress + section.virtualSize - 1);
-    if (holdsDirectory) {
-      EXPECT_GT(twin->virtualSize, section.virtualSize);
-      EXPECT_EQ(section.virtualAddress + section.virtualSize, directory.rva + directory.size)
-          << "the directory ends its section";
-    } else {
-      EXPECT_EQ(twin->virtualSize, section.virtualSize);
-    }
-    const auto expected = InMemory(section);
-    const auto actual = InMemory(*twin);
-    std::size_t compared = 0;
-    for (std::size_t offset = 0; offset < expected.size(); ++offset) {
-      if (inDirectory(section.virtualAddress + static_cast<std::uint32_t>(offset))) {
-        continue;
-      }
-      ASSERT_EQ(actual[offset], expected[offset]) << "at RVA 0x" << std::hex << section.virtualAddress + offset;
-      ++compared;
-    }
-    EXPECT_GT(compared, 0u);
+    EXPECT_FALSE(IsDebugSection(section)) << section.name << ": the shipped image carries no DWARF";
   }
-
   // Only DWARF comes after the shipped sections.
   for (const NamedSection& section : debug.Sections()) {
     if (shipped.Find(section.name) == nullptr) {
@@ -80,6 +51,49 @@ TEST_P(DebugImageTest, CodeAndDataAreTheShippedImagesAtEveryRva) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothImages, DebugImageTest, testing::Values(kModuleImageName, kFirmwareImageName));
+
+// The comparison finds one changed byte of code or data, and ignores the debug
+// directory, which the two links write differently.
+TEST(DebugImageComparison, FindsAChangedByteOutsideTheDebugDirectory) {
+  const auto shipped = DebugImage::FromFile(ImagePath(kModuleImageName));
+  const auto loader = emulator::PeImage::FromFile(DebugImagePath(kModuleImageName));
+  const std::vector<std::uint8_t> original = ReadFile(DebugImagePath(kModuleImageName));
+  auto rawOffset = [&](const std::string& name, std::uint32_t rva) -> std::size_t {
+    for (const emulator::PeSection& section : loader.Sections()) {
+      if (section.name == name) {
+        return section.rawOffset + (rva - section.virtualAddress);
+      }
+    }
+    ADD_FAILURE() << "no section " << name;
+    return 0;
+  };
+  const NamedSection* text = shipped.Find(".text");
+  const NamedSection* data = shipped.Find(".data");
+  ASSERT_TRUE(text && data);
+  const std::uint32_t directory = shipped.DebugDirectory().rva;
+  struct Case {
+    const char* name;
+    const char* section;
+    std::uint32_t rva;
+    std::optional<std::string> difference;
+  };
+  char textRva[16];
+  std::snprintf(textRva, sizeof textRva, "0x%X", text->virtualAddress + 0x10);
+  char dataRva[16];
+  std::snprintf(dataRva, sizeof dataRva, "0x%X", data->virtualAddress);
+  const Case cases[] = {
+      {"code", ".text", text->virtualAddress + 0x10, std::string("section .text differs at RVA ") + textRva},
+      {"data", ".data", data->virtualAddress, std::string("section .data differs at RVA ") + dataRva},
+      {"debug directory", ".rdata", directory + 4, std::nullopt},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.name);
+    std::vector<std::uint8_t> changed = original;
+    changed.at(rawOffset(row.section, row.rva)) ^= 0xFF;
+    const DebugImage tampered = DebugImage::Parse("tampered.debug.efi", std::move(changed));
+    EXPECT_EQ(emulator::DifferenceFromShipped(shipped, tampered), row.difference);
+  }
+}
 
 }  // namespace
 }  // namespace vorel::test

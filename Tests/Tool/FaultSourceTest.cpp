@@ -42,26 +42,41 @@ TEST(FaultSourceTest, TheFaultNamesItsSourceLineFromTheDebugImage) {
   const ProgramRun text = RunProgram(VOREL_EMULATED_SIM, {scenario});
   EXPECT_NE(text.out.find("\n  source        " + expected + "\n"), std::string::npos) << text.out;
 
-  // The shipped images alone: the same report without a source line.
-  const std::filesystem::path shippedOnly =
-      std::filesystem::temp_directory_path() / ("vorel-shipped-images-" + std::to_string(getpid()));
-  std::filesystem::create_directory(shippedOnly);
-  for (const char* name : {"VorelEventWorkerPei", "VorelPlatformFirmware"}) {
-    for (const char* extension : {".efi", ".map"}) {
-      const std::string file = std::string(name) + extension;
-      std::filesystem::copy_file(std::filesystem::path(VOREL_IMAGE_DIR) / file, shippedOnly / file);
-    }
-  }
-  setenv("VOREL_IMAGE_DIR", shippedOnly.c_str(), 1);
-  const ProgramRun withoutDebugImages = RunProgram(VOREL_EMULATED_SIM, {scenario, "--json"});
-  unsetenv("VOREL_IMAGE_DIR");
-  std::filesystem::remove_all(shippedOnly);
-  ASSERT_EQ(withoutDebugImages.exitStatus, 1) << withoutDebugImages.err;
-  Json document = Json::parse(withoutDebugImages.out);
-  EXPECT_FALSE(document["fault"].contains("source"));
+  // The shipped images alone, or with a debug image that is another image's:
+  // the same report without a source line.
   Json withSource = Json::parse(json.out);
   withSource["fault"].erase("source");
-  EXPECT_EQ(document, withSource) << "the debug image changes nothing else";
+  const std::filesystem::path images = VOREL_IMAGE_DIR;
+  for (const bool foreignDebugImage : {false, true}) {
+    SCOPED_TRACE(foreignDebugImage ? "the firmware's debug image as the module's" : "no debug images");
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("vorel-images-" + std::to_string(getpid()));
+    std::filesystem::create_directory(folder);
+    for (const char* name : {"VorelEventWorkerPei", "VorelPlatformFirmware"}) {
+      for (const char* extension : {".efi", ".map"}) {
+        const std::string file = std::string(name) + extension;
+        std::filesystem::copy_file(images / file, folder / file);
+      }
+    }
+    if (foreignDebugImage) {
+      std::filesystem::copy_file(images / "VorelPlatformFirmware.debug.efi", folder / "VorelEventWorkerPei.debug.efi");
+    }
+    setenv("VOREL_IMAGE_DIR", folder.c_str(), 1);
+    const ProgramRun withoutLines = RunProgram(VOREL_EMULATED_SIM, {scenario, "--json"});
+    const ProgramRun coverage = RunProgram(VOREL_EMULATED_SIM, {scenario, "--coverage", (folder / "c.info").string()});
+    unsetenv("VOREL_IMAGE_DIR");
+    std::filesystem::remove_all(folder);
+    ASSERT_EQ(withoutLines.exitStatus, 1) << withoutLines.err;
+    const Json document = Json::parse(withoutLines.out);
+    EXPECT_FALSE(document["fault"].contains("source"));
+    EXPECT_EQ(document, withSource) << "the debug image changes nothing else";
+    EXPECT_EQ(coverage.exitStatus, 3);
+    EXPECT_NE(coverage.err.find(foreignDebugImage ? "VorelEventWorkerPei.debug.efi is not the debug image of "
+                                                    "VorelEventWorkerPei.efi: "
+                                                  : "VorelEventWorkerPei.debug.efi is missing"),
+              std::string::npos)
+        << coverage.err;
+  }
 }
 #endif
 

@@ -3,7 +3,6 @@
 #include <cctype>
 #include <fstream>
 
-#include "Platform/Emulator/DebugImage.h"
 #include "Platform/Emulator/SourceLines.h"
 #include "Platform/Emulator/SourceLocator.h"
 #include "Tools/vorel-sim/Runner.h"
@@ -11,17 +10,19 @@
 namespace vorel::sim {
 
 CoverageOutput::CoverageOutput(emulator::EmulatedPlatform& platform, const std::filesystem::path& imageDirectory) {
-  const std::string moduleName = emulator::PlatformImages::kModuleName;
-  const std::filesystem::path debugImage = emulator::DebugImagePath(imageDirectory, moduleName + ".efi");
-  if (!std::filesystem::exists(debugImage)) {
-    throw RunnerError("--coverage needs the module's debug image, " + debugImage.string() + ", which is missing");
+  const std::string moduleFile = std::string(emulator::PlatformImages::kModuleName) + ".efi";
+  std::string problem;
+  const auto image = emulator::MatchingDebugImage(imageDirectory, moduleFile, problem);
+  if (!image) {
+    throw RunnerError("--coverage needs the module's debug image: " +
+                      (problem.empty() ? emulator::DebugImagePath(imageDirectory, moduleFile).string() + " is missing"
+                                       : problem));
   }
-  const emulator::DebugImage image = emulator::DebugImage::FromFile(debugImage);
   emulator::Ia32Emulator& cpu = platform.Processor();
   for (const emulator::LoadedImage& loaded : cpu.Images()) {
-    if (loaded.name == moduleName + ".efi") {
-      coverage_ = std::make_unique<emulator::LineCoverage>(cpu, loaded, emulator::SourceLines::FromImage(image),
-                                                           image.PreferredBase());
+    if (loaded.name == moduleFile) {
+      coverage_ = std::make_unique<emulator::LineCoverage>(cpu, loaded, emulator::SourceLines::FromImage(*image),
+                                                           image->PreferredBase());
     }
   }
   if (!coverage_) {

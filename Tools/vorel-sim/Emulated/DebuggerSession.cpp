@@ -20,11 +20,12 @@ std::vector<emulator::DebuggedImage> DebuggedImages(const emulator::Ia32Emulator
                                                     const std::filesystem::path& imageDirectory) {
   std::vector<emulator::DebuggedImage> images;
   for (const emulator::LoadedImage& image : cpu.Images()) {
-    const std::filesystem::path debugImage = std::filesystem::absolute(emulator::DebugImagePath(imageDirectory, image.name));
-    if (std::filesystem::exists(debugImage)) {
-      images.push_back({debugImage, &image});
+    std::string problem;
+    if (emulator::MatchingDebugImage(imageDirectory, image.name, problem)) {
+      images.push_back({std::filesystem::absolute(emulator::DebugImagePath(imageDirectory, image.name)), &image});
     } else {
-      std::cerr << kPrefix << "no debug image " << debugImage.string() << ": no symbols for " << image.name << "\n";
+      std::cerr << kPrefix << "no symbols for " << image.name << ": "
+                << (problem.empty() ? "no debug image beside it" : problem) << "\n";
     }
   }
   return images;
