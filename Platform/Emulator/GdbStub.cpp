@@ -38,6 +38,21 @@ std::string Hex(std::uint32_t value) {
   return text;
 }
 
+// A path as an XML attribute value.
+std::string XmlAttribute(const std::string& text) {
+  std::string escaped;
+  for (char character : text) {
+    switch (character) {
+      case '&': escaped += "&amp;"; break;
+      case '<': escaped += "&lt;"; break;
+      case '>': escaped += "&gt;"; break;
+      case '"': escaped += "&quot;"; break;
+      default: escaped.push_back(character); break;
+    }
+  }
+  return escaped;
+}
+
 std::string SignedHex(std::int64_t value) {
   return (value < 0 ? "-" : "") + Hex(static_cast<std::uint32_t>(value < 0 ? -value : value));
 }
@@ -94,7 +109,7 @@ GdbStub::GdbStub(Ia32Emulator& cpu, const machine::VirtualClock& clock, debugger
   for (const DebuggedImage& image : images_) {
     const DebugImage debugImage = DebugImage::FromFile(image.debugImage);
     const std::uint32_t firstSection = debugImage.Sections().empty() ? 0 : debugImage.Sections().front().virtualAddress;
-    libraryList_ += "  <library name=\"" + image.debugImage.string() + "\"><segment address=\"" +
+    libraryList_ += "  <library name=\"" + XmlAttribute(image.debugImage.string()) + "\"><segment address=\"" +
                     Hex(image.loaded->base + firstSection) + "\"/></library>\n";
     symbolCommands_ += "add-symbol-file " + image.debugImage.string() + " -o " +
                        SignedHex(static_cast<std::int64_t>(image.loaded->base) - debugImage.PreferredBase()) + "\n";

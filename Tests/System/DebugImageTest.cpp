@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -48,6 +49,11 @@ TEST_P(DebugImageTest, CodeAndDataAreTheShippedImagesAtEveryRva) {
   for (const char* name : {".debug_info", ".debug_abbrev", ".debug_line", ".debug_str"}) {
     EXPECT_NE(debug.Find(name), nullptr) << name;
   }
+
+  // Source paths are repository-relative: nothing of the checkout's folder.
+  const std::vector<std::uint8_t> bytes = ReadFile(DebugImagePath(GetParam()));
+  const std::string root = VOREL_SOURCE_ROOT;
+  EXPECT_EQ(std::search(bytes.begin(), bytes.end(), root.begin(), root.end()), bytes.end()) << root;
 }
 
 INSTANTIATE_TEST_SUITE_P(BothImages, DebugImageTest, testing::Values(kModuleImageName, kFirmwareImageName));
