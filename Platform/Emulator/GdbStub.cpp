@@ -132,7 +132,6 @@ void GdbStub::OnInstruction(std::uint32_t address) {
   if (session_.Ended() || faulted_) {
     return;
   }
-  current_ = address;
   if (!started_) {
     if (address != firstStop_) {
       return;

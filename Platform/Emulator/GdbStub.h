@@ -75,7 +75,6 @@ class GdbStub final : public debugger::GdbTarget {
   // The faulting instruction while stopped at a fault: Unicorn's EIP is not
   // exact inside a memory hook.
   std::optional<std::uint32_t> faultAddress_;
-  std::uint32_t current_ = 0;
 };
 
 // The debugger's signal for a guest fault.
