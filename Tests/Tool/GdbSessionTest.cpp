@@ -148,6 +148,30 @@ TEST_F(GdbSessionTest, BreakAtLogEventRecordStepAndReadTheRecordItBuilds) {
   EXPECT_EQ(Json::parse(plain.out), document);
 }
 
+TEST_F(GdbSessionTest, AMemoryWriteReachesTheRecordTheLogReceives) {
+  const std::filesystem::path dumped =
+      std::filesystem::temp_directory_path() / ("vorel-gdb-written-" + std::to_string(getpid()));
+  const int handOff = LineOf(kRecordSource, "EventLog->Log (EVENT_LOG_RECORD_KIND_EVENT");
+  auto sim = StartSession({"--json"});
+  const ProgramRun gdb = Gdb({
+      "break VorelEventRecord.cpp:" + std::to_string(handOff),
+      "continue",
+      "up",
+      "set var Record.Payload[0] = 0x5a",
+      "set var Record.Header.Count = 7",
+      "dump binary memory " + dumped.string() + " &Record (char*)&Record + Record.Header.Length + sizeof (Record.RecordTag)",
+      "delete",
+      "continue",
+  });
+  const ProgramRun run = sim->Wait(kSessionLimit);
+  ASSERT_EQ(run.exitStatus, 0) << run.err << gdb.out << gdb.err;
+  const std::string logged = Json::parse(run.out)["reports"][0]["records"][0]["bytes"];
+  const std::string unchanged = Json::parse(Plain({"--json"}).out)["reports"][0]["records"][0]["bytes"];
+  EXPECT_EQ(ReadBytesAsHex(dumped), logged);
+  EXPECT_NE(logged, unchanged);
+  std::filesystem::remove(dumped);
+}
+
 TEST_F(GdbSessionTest, ASessionWithoutBreakpointsGivesTheSameResults) {
   auto sim = StartSession({});
   const ProgramRun gdb = Gdb({"info registers eip", "continue"});
