@@ -13,6 +13,8 @@ class GdbConnection {
   virtual ~GdbConnection() = default;
   // The next byte; nullopt once the peer has closed the connection or it failed.
   virtual std::optional<std::uint8_t> ReadByte() = 0;
+  // Whether ReadByte would return at once (a byte, or the end of the connection).
+  virtual bool HasInput() = 0;
   // False when the bytes could not be sent.
   virtual bool Write(std::string_view bytes) = 0;
 };

@@ -168,6 +168,20 @@ std::optional<std::string> GdbPacketChannel::Receive() {
   }
 }
 
+bool GdbPacketChannel::InterruptReceived() {
+  while (error_.empty() && connection_.HasInput()) {
+    const auto byte = Read();
+    if (byte == kInterrupt) {
+      return true;
+    }
+    if (byte && *byte != kAcknowledge && *byte != kRetransmit) {
+      // A running machine takes no packets: all-stop only.
+      Fail("bad packet: byte " + ByteText(*byte) + " while the machine runs");
+    }
+  }
+  return false;
+}
+
 bool GdbPacketChannel::Send(std::string_view payload) {
   const std::string packet = FramePacket(payload);
   for (int attempt = 0; attempt < kMaximumRetries; ++attempt) {

@@ -36,6 +36,9 @@ class GdbPacketChannel {
   // The next packet's payload, unescaped. nullopt when the connection closed or
   // the peer sent what the protocol does not allow; Error() then says which.
   std::optional<std::string> Receive();
+  // While the machine runs: whether the debugger sent its interrupt (Ctrl-C),
+  // without waiting. A closed connection sets Error().
+  bool InterruptReceived();
   // Sends one packet and, while acknowledgements are on, waits for its '+'.
   bool Send(std::string_view payload);
   void StopAcknowledging() { acknowledging_ = false; }

@@ -104,6 +104,17 @@ ResumeAction GdbSession::ServeStop(const StopEvent& stop) {
   }
 }
 
+bool GdbSession::InterruptRequested() {
+  if (ended_) {
+    return false;
+  }
+  const bool interrupted = channel_.InterruptReceived();
+  if (!channel_.Error().empty()) {
+    End(channel_.Error(), ResumeAction::kDetach);
+  }
+  return interrupted;
+}
+
 GdbSession::Reply GdbSession::Handle(const std::string& packet, const StopEvent& stop, ResumeAction& action) {
   const char command = packet.empty() ? '\0' : packet[0];
   const std::string arguments = packet.empty() ? std::string() : packet.substr(1);

@@ -22,6 +22,11 @@ class GdbSession {
   // kDetach, or kKill for a kill, without serving anything.
   ResumeAction ServeStop(const StopEvent& stop);
 
+  // While the machine runs: whether the debugger asks it to stop (then
+  // ServeStop with kInterrupt follows). A connection lost meanwhile ends the
+  // session.
+  bool InterruptRequested();
+
   bool Ended() const { return ended_; }
   // Why the session ended, e.g. "the debugger detached".
   const std::string& EndReason() const { return endReason_; }

@@ -14,6 +14,7 @@ namespace vorel::debugger {
 // Signal numbers of the remote protocol (the debugger's own numbering).
 enum class GdbSignal : std::uint8_t {
   kNone = 0,
+  kInterrupt = 2,
   kIllegalInstruction = 4,
   kTrap = 5,
   kAbort = 6,

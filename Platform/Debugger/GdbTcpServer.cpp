@@ -4,6 +4,7 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -37,6 +38,11 @@ class TcpConnection final : public GdbConnection {
       filled_ = static_cast<std::size_t>(count);
     }
     return buffer_[next_++];
+  }
+
+  bool HasInput() override {
+    pollfd readable{socket_, POLLIN, 0};
+    return next_ != filled_ || poll(&readable, 1, 0) > 0;
   }
 
   bool Write(std::string_view bytes) override {

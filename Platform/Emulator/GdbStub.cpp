@@ -27,6 +27,9 @@ constexpr std::pair<I386Register, uc_x86_reg> kX87ControlRegisters[] = {
     {I386Register::kFstat, UC_X86_REG_FPSW},
     {I386Register::kFtag, UC_X86_REG_FPTAG},
 };
+// Instructions between two looks for the debugger's interrupt while running:
+// often enough to stop at once for a person, rare enough to cost nothing.
+constexpr std::uint32_t kInterruptCheckInterval = 1u << 14;
 constexpr std::uint8_t kExitNormal = 0;
 constexpr std::uint8_t kExitFault = 1;
 // #DE, the divide error, is the one processor exception with a signal of its own.
@@ -142,6 +145,13 @@ void GdbStub::OnInstruction(std::uint32_t address) {
     Stop({StopKind::kStep});
   } else if (breakpoints_.contains(address)) {
     Stop({StopKind::kBreakpoint});
+  } else if (++sinceInterruptCheck_ == kInterruptCheckInterval) {
+    sinceInterruptCheck_ = 0;
+    if (session_.InterruptRequested()) {
+      Stop({StopKind::kSignal, GdbSignal::kInterrupt});
+    } else if (session_.Ended()) {
+      onEnd_(session_.EndReason(), false);
+    }
   }
 }
 

@@ -1,7 +1,7 @@
 // The emulated IA32 machine as a GDB remote target. It watches every
 // instruction: the machine stops before the module's entry, at each software
-// breakpoint, after a single step and at a guest fault (as the matching
-// signal), and while it is stopped the session serves the debugger inside the
+// breakpoint, after a single step, at the debugger's interrupt and at a guest
+// fault (as the matching signal), and while it is stopped the session serves the debugger inside the
 // hook, so neither the processor nor virtual time moves. Breakpoints live in
 // the stub, not in guest memory, so they stop code already translated and the
 // debugger reads the bytes that run.
@@ -72,6 +72,7 @@ class GdbStub final : public debugger::GdbTarget {
   bool started_ = false;
   bool stepping_ = false;
   bool faulted_ = false;
+  std::uint32_t sinceInterruptCheck_ = 0;
   // The faulting instruction while stopped at a fault: Unicorn's EIP is not
   // exact inside a memory hook.
   std::optional<std::uint32_t> faultAddress_;

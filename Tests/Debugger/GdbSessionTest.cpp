@@ -155,6 +155,7 @@ TEST(GdbSession, EachStopIsReportedWithItsReason) {
       {"step", {StopKind::kStep}, "T05thread:1;"},
       {"unmapped access", {StopKind::kSignal, debugger::GdbSignal::kSegmentationFault}, "T0bthread:1;"},
       {"dead loop", {StopKind::kSignal, debugger::GdbSignal::kAbort}, "T06thread:1;"},
+      {"interrupt", {StopKind::kSignal, debugger::GdbSignal::kInterrupt}, "T02thread:1;"},
   };
   for (const Case& each : cases) {
     FakeMachine machine;
@@ -210,6 +211,27 @@ TEST(GdbSession, ADroppedConnectionOrABadPacketEndsTheSessionWithItsReason) {
   EXPECT_EQ(refused.ServeStop(kStarted), ResumeAction::kDetach);
   EXPECT_EQ(refused.EndReason(), "bad packet: byte 0x47 outside a packet");
   EXPECT_TRUE(garbage.Output().empty());
+}
+
+TEST(GdbSession, WhileTheMachineRunsOnlyTheInterruptIsTaken) {
+  FakeMachine machine;
+  ScriptedConnection quiet;
+  GdbSession idle(quiet, machine);
+  EXPECT_FALSE(idle.InterruptRequested()) << "nothing sent";
+  EXPECT_FALSE(idle.Ended()) << "no input is not a closed connection";
+
+  ScriptedConnection interrupting;
+  interrupting.Send("+\x03");
+  GdbSession interrupted(interrupting, machine);
+  EXPECT_TRUE(interrupted.InterruptRequested());
+  EXPECT_FALSE(interrupted.Ended());
+
+  ScriptedConnection chatty;
+  chatty.SendPacket("g");
+  GdbSession refused(chatty, machine);
+  EXPECT_FALSE(refused.InterruptRequested());
+  EXPECT_TRUE(refused.Ended());
+  EXPECT_EQ(refused.EndReason(), "bad packet: byte 0x24 while the machine runs");
 }
 
 TEST(GdbSession, WithoutAcknowledgementsNeitherSideSendsThem) {

@@ -27,6 +27,7 @@ class ScriptedConnection : public debugger::GdbConnection {
     }
     return static_cast<std::uint8_t>(input_[next_++]);
   }
+  bool HasInput() override { return next_ < input_.size(); }
   bool Write(std::string_view bytes) override {
     output_ += bytes;
     return true;

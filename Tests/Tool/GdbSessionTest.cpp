@@ -225,18 +225,69 @@ TEST_F(GdbSessionTest, KillEndsTheRunAndDetachLetsItFinish) {
       << afterDetach.err;
 }
 
+// A debugger's side of the protocol by hand, for what gdb's batch mode cannot
+// do: bad bytes, a drop, an interrupt while the machine runs.
+class RawDebugger {
+ public:
+  explicit RawDebugger(const std::string& address) : socket_(socket(AF_INET, SOCK_STREAM, 0)) {
+    sockaddr_in peer{};
+    peer.sin_family = AF_INET;
+    peer.sin_port = htons(static_cast<std::uint16_t>(std::stoi(address.substr(address.rfind(':') + 1))));
+    inet_pton(AF_INET, address.substr(0, address.rfind(':')).c_str(), &peer.sin_addr);
+    const timeval limit{30, 0};
+    setsockopt(socket_, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    connected_ = connect(socket_, reinterpret_cast<sockaddr*>(&peer), sizeof peer) == 0;
+  }
+  ~RawDebugger() { close(socket_); }
+
+  bool Connected() const { return connected_; }
+  void Send(const std::string& bytes) { EXPECT_EQ(write(socket_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size())); }
+  // The payload of the next packet, acknowledgements skipped; empty on a timeout.
+  std::string ReceivePacket() {
+    std::string payload;
+    char byte = 0;
+    while (read(socket_, &byte, 1) == 1 && byte != '$') {
+    }
+    while (read(socket_, &byte, 1) == 1 && byte != '#') {
+      payload.push_back(byte);
+    }
+    char checksum[2];
+    EXPECT_EQ(read(socket_, checksum, 2), 2);
+    return payload;
+  }
+
+ private:
+  int socket_;
+  bool connected_ = false;
+};
+
+TEST_F(GdbSessionTest, AnInterruptStopsTheRunningMachineWhichGoesOnUnchanged) {
+  const std::string scenario = ShippedScenario("fault-runaway.toml");
+  auto sim = StartSession({scenario});
+  RawDebugger debugger(address_);
+  ASSERT_TRUE(debugger.Connected());
+  debugger.Send("+$?#3f");
+  EXPECT_EQ(debugger.ReceivePacket(), "T05thread:1;");
+  debugger.Send("+$c#63");
+  debugger.Send("\x03");
+  EXPECT_EQ(debugger.ReceivePacket(), "T02thread:1;") << "SIGINT";
+  debugger.Send("+$D#44");
+  EXPECT_EQ(debugger.ReceivePacket(), "OK");
+  debugger.Send("+");
+  const ProgramRun run = sim->Wait(kSessionLimit);
+  const ProgramRun plain = Plain({scenario});
+  EXPECT_EQ(run.exitStatus, plain.exitStatus);
+  EXPECT_EQ(run.out, plain.out) << "stopped wherever it was, the machine lost no virtual time";
+  EXPECT_NE(run.err.find("vorel-sim: gdb: the debugger detached"), std::string::npos) << run.err;
+}
+
 // Connects to `address` ("127.0.0.1:PORT"), sends `bytes` and closes.
 void SendAndClose(const std::string& address, const std::string& bytes) {
-  const int connection = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in peer{};
-  peer.sin_family = AF_INET;
-  peer.sin_port = htons(static_cast<std::uint16_t>(std::stoi(address.substr(address.rfind(':') + 1))));
-  inet_pton(AF_INET, address.substr(0, address.rfind(':')).c_str(), &peer.sin_addr);
-  ASSERT_EQ(connect(connection, reinterpret_cast<sockaddr*>(&peer), sizeof peer), 0);
+  RawDebugger debugger(address);
+  ASSERT_TRUE(debugger.Connected());
   if (!bytes.empty()) {
-    ASSERT_EQ(write(connection, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    debugger.Send(bytes);
   }
-  close(connection);
 }
 
 TEST_F(GdbSessionTest, ABadPacketOrADroppedConnectionEndsTheSessionAndTheRunGoesOn) {
