@@ -33,22 +33,34 @@ std::map<std::string, std::map<std::uint32_t, std::uint64_t>> LineCoverage::Line
   return counts;
 }
 
-CoverageSummary LineCoverage::Summary() const {
-  CoverageSummary summary;
-  for (const auto& [file, lines] : LineCounts()) {
-    for (const auto& [line, count] : lines) {
-      ++summary.lines;
-      summary.executed += count > 0 ? 1 : 0;
+std::map<std::string, std::vector<FunctionCoverage>> LineCoverage::Functions() const {
+  std::map<std::string, std::vector<FunctionCoverage>> functions;
+  for (const Symbol& symbol : image_.symbols.Symbols()) {
+    // Data symbols have no line; code symbols name their entry's.
+    if (const auto line = lines_.At(symbol.address)) {
+      functions[line->file].push_back({symbol.name, line->line, Executions(symbol.address)});
     }
   }
-  return summary;
+  return functions;
 }
 
 std::string LineCoverage::Lcov(const std::string& testName) const {
   std::string text = "TN:" + testName + "\n";
+  const auto functions = Functions();
   for (const auto& [file, lines] : LineCounts()) {
-    std::size_t executed = 0;
     text += "SF:" + file + "\n";
+    if (const auto found = functions.find(file); found != functions.end()) {
+      std::size_t called = 0;
+      for (const FunctionCoverage& function : found->second) {
+        text += "FN:" + std::to_string(function.line) + "," + function.name + "\n";
+      }
+      for (const FunctionCoverage& function : found->second) {
+        text += "FNDA:" + std::to_string(function.calls) + "," + function.name + "\n";
+        called += function.calls > 0 ? 1 : 0;
+      }
+      text += "FNF:" + std::to_string(found->second.size()) + "\nFNH:" + std::to_string(called) + "\n";
+    }
+    std::size_t executed = 0;
     for (const auto& [line, count] : lines) {
       text += "DA:" + std::to_string(line) + "," + std::to_string(count) + "\n";
       executed += count > 0 ? 1 : 0;

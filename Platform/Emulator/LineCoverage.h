@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "Platform/Emulator/Ia32Emulator.h"
 #include "Platform/Emulator/SourceLines.h"
@@ -18,6 +19,13 @@ struct CoverageSummary {
   std::size_t executed = 0;  // of them, run at least once
 };
 
+// A function of the image by its link-map symbol, at the line of its entry.
+struct FunctionCoverage {
+  std::string name;
+  std::uint32_t line = 0;
+  std::uint64_t calls = 0;  // runs of its first instruction
+};
+
 class LineCoverage {
  public:
   // Counts every block run inside `image`, whose lines (at their link-time
@@ -27,8 +35,10 @@ class LineCoverage {
 
   // Per file and line, how many times its first instruction ran.
   std::map<std::string, std::map<std::uint32_t, std::uint64_t>> LineCounts() const;
-  CoverageSummary Summary() const;
-  // "TN:", then per file "SF:", "DA:line,count" lines, "LF:", "LH:" and
+  // Per file, the functions whose entry has a line there.
+  std::map<std::string, std::vector<FunctionCoverage>> Functions() const;
+  // "TN:", then per file "SF:", "FN:line,name" and "FNDA:calls,name" with
+  // "FNF:" and "FNH:", "DA:line,count" lines, "LF:", "LH:" and
   // "end_of_record"; file names as the line table gives them.
   std::string Lcov(const std::string& testName) const;
 

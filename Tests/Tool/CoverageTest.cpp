@@ -20,9 +20,13 @@ using Json = nlohmann::json;
 constexpr const char* kRecordSource = "Universal/VorelEventWorker/Pei/VorelEventRecord.cpp";
 
 struct FileCoverage {
-  std::map<int, std::uint64_t> lines;  // line -> count
+  std::map<int, std::uint64_t> lines;              // line -> count
+  std::map<std::string, int> functionLines;        // name -> line
+  std::map<std::string, std::uint64_t> functions;  // name -> calls
   int found = -1;
   int hit = -1;
+  int functionsFound = -1;
+  int functionsHit = -1;
 };
 
 // The tracefile's records by source file; a malformed line fails the test.
@@ -38,6 +42,16 @@ std::map<std::string, FileCoverage> ReadTracefile(const std::filesystem::path& p
     } else if (current != nullptr && line.starts_with("DA:")) {
       const auto comma = line.find(',');
       current->lines[std::stoi(line.substr(3, comma - 3))] = std::stoull(line.substr(comma + 1));
+    } else if (current != nullptr && line.starts_with("FN:")) {
+      const auto comma = line.find(',');
+      current->functionLines[line.substr(comma + 1)] = std::stoi(line.substr(3, comma - 3));
+    } else if (current != nullptr && line.starts_with("FNDA:")) {
+      const auto comma = line.find(',');
+      current->functions[line.substr(comma + 1)] = std::stoull(line.substr(5, comma - 5));
+    } else if (current != nullptr && line.starts_with("FNF:")) {
+      current->functionsFound = std::stoi(line.substr(4));
+    } else if (current != nullptr && line.starts_with("FNH:")) {
+      current->functionsHit = std::stoi(line.substr(4));
     } else if (current != nullptr && line.starts_with("LF:")) {
       current->found = std::stoi(line.substr(3));
     } else if (current != nullptr && line.starts_with("LH:")) {
@@ -86,6 +100,15 @@ TEST(CoverageTest, TheDefaultBootsLinesAreCountedPerRunAndGenhtmlRendersThem) {
     }
     EXPECT_EQ(file.found, static_cast<int>(file.lines.size()));
     EXPECT_EQ(file.hit, hit);
+    if (!file.functions.empty()) {
+      int called = 0;
+      for (const auto& [function, calls] : file.functions) {
+        EXPECT_TRUE(file.functionLines.contains(function)) << function;
+        called += calls > 0 ? 1 : 0;
+      }
+      EXPECT_EQ(file.functionsFound, static_cast<int>(file.functions.size()));
+      EXPECT_EQ(file.functionsHit, called);
+    }
   }
 
   // Each record of the run is one call of LogEventRecord, which hands its
@@ -104,6 +127,11 @@ TEST(CoverageTest, TheDefaultBootsLinesAreCountedPerRunAndGenhtmlRendersThem) {
   EXPECT_EQ(record.lines.at(firstStatement), records);
   EXPECT_EQ(record.lines.at(handOff), records);
   EXPECT_EQ(record.lines.at(refusal), 0u);
+  ASSERT_TRUE(record.functions.contains("LogEventRecord"));
+  EXPECT_EQ(record.functions.at("LogEventRecord"), records);
+  const int head = LineOf(kRecordSource, "extern \"C\" EFI_STATUS EFIAPI LogEventRecord (");
+  EXPECT_GE(record.functionLines.at("LogEventRecord"), head);
+  EXPECT_LT(record.functionLines.at("LogEventRecord"), firstStatement);
   EXPECT_TRUE(files.contains("Universal/VorelEventWorker/Pei/VorelEventWorkerPei.cpp"));
 
   const auto genhtml = FindProgram("genhtml");
