@@ -10,12 +10,16 @@ set(VOREL_IMAGE_FLAGS ${VOREL_MODULE_FLAGS}
   # drops it, so the .efi is the same with or without these flags.
   -gdwarf-4 -fdebug-prefix-map=${VOREL_SOURCE_ROOT}/= -fdebug-compilation-dir=.)
 
+# /opt:noicf: functions with the same code keep addresses of their own (the
+# pause hint and the dead loop's pause are such twins, and an emulator tells
+# them apart by address).
 set(VOREL_IMAGE_LINK_FLAGS
   /nologo /nodefaultlib /machine:x86 /subsystem:efi_boot_service_driver
-  /dynamicbase /fixed:no /Brepro /opt:ref /safeseh:no)
+  /dynamicbase /fixed:no /Brepro /opt:ref /opt:noicf /safeseh:no)
 
 # vorel_add_image(NAME ENTRY SOURCES...): one PE32 image with its link map, and
-# NAME.debug.efi: the same objects linked with their DWARF kept, for debuggers.
+# NAME.debug.efi: the same objects linked with their DWARF kept, for debuggers;
+# the image target's VOREL_LINK_OPTIONS property adds options of its own to both.
 function(vorel_add_image name entry)
   add_library(${name}Objects OBJECT ${ARGN})
   target_include_directories(${name}Objects PRIVATE ${VOREL_SOURCE_ROOT}/Include ${VOREL_SOURCE_ROOT})
@@ -25,6 +29,7 @@ function(vorel_add_image name entry)
   set(map ${CMAKE_CURRENT_BINARY_DIR}/${name}.map)
   add_custom_command(OUTPUT ${image} ${map}
     COMMAND ${VOREL_LLD_LINK} ${VOREL_IMAGE_LINK_FLAGS} /entry:${entry}
+            $<TARGET_PROPERTY:${name},VOREL_LINK_OPTIONS>
             /map:${map} /out:${image} $<TARGET_OBJECTS:${name}Objects>
     DEPENDS ${name}Objects $<TARGET_OBJECTS:${name}Objects>
     COMMAND_EXPAND_LISTS
@@ -32,6 +37,7 @@ function(vorel_add_image name entry)
   set(debugImage ${CMAKE_CURRENT_BINARY_DIR}/${name}.debug.efi)
   add_custom_command(OUTPUT ${debugImage}
     COMMAND ${VOREL_LLD_LINK} ${VOREL_IMAGE_LINK_FLAGS} /debug:dwarf /entry:${entry}
+            $<TARGET_PROPERTY:${name},VOREL_LINK_OPTIONS>
             /out:${debugImage} $<TARGET_OBJECTS:${name}Objects>
     DEPENDS ${name}Objects $<TARGET_OBJECTS:${name}Objects>
     COMMAND_EXPAND_LISTS
@@ -40,6 +46,14 @@ function(vorel_add_image name entry)
 endfunction()
 
 vorel_add_image(VorelEventWorkerPei PeimEntryPoint ${VOREL_MODULE_SOURCES} ${VOREL_PROCESSOR_IA32_SOURCE})
+# The module is optimised across its files at link time: the small accessors of
+# ports, registers and buffers fold into their callers. The firmware image is
+# not, so the symbols the emulator reads it by stay as they are.
+# The seam functions an emulator finds by name keep their symbol and their
+# calling convention (cdecl, every argument on the stack).
+target_compile_options(VorelEventWorkerPeiObjects PRIVATE -flto)
+set_property(TARGET VorelEventWorkerPei APPEND PROPERTY VOREL_LINK_OPTIONS
+  /include:_CpuDeadLoopPause /include:_CpuReadTsc /include:_CpuPause)
 
 include(${VOREL_SOURCE_ROOT}/Platform/Firmware/Image.cmake)
 

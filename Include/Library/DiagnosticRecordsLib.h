@@ -10,19 +10,27 @@
 #define VOREL_DIAGNOSTIC_RECORDS_LIB_H_
 
 #include "Base.h"
+#include "BuildSettings.h"
 #include "Uefi/EfiStatus.h"
 
 // Error levels of the module's own messages.
 #define DEBUG_ERROR  0x80000000u
 #define DEBUG_INFO   0x00000040u
 
-extern "C" {
-
-// TRUE when the debug property mask lets debug messages through.
-BOOLEAN EFIAPI DebugMessagesEnabled (VOID);
+// TRUE when the debug property mask lets debug messages through. The mask is a
+// build setting, so every site's test folds away.
+inline constexpr BOOLEAN DebugMessagesEnabled (VOID)
+{
+  return (PcdDebugPropertyMask & DEBUG_PROPERTY_PRINT_ENABLED) != 0;
+}
 
 // TRUE when the debug property mask has assertions evaluated.
-BOOLEAN EFIAPI AssertionsEnabled (VOID);
+inline constexpr BOOLEAN AssertionsEnabled (VOID)
+{
+  return (PcdDebugPropertyMask & DEBUG_PROPERTY_ASSERT_ENABLED) != 0;
+}
+
+extern "C" {
 
 // The print level that the management controller's settings select, read anew.
 UINT32 EFIAPI ReadDebugPrintLevel (VOID);

@@ -12,7 +12,7 @@ extern "C" {
 // byte by byte when the destination starts inside the source range.
 VOID * EFIAPI CopyMem (OUT VOID *DestinationBuffer, IN CONST VOID *SourceBuffer, IN UINTN Length);
 
-// Sets Length bytes of Buffer to zero.
+// Sets Length bytes of Buffer to zero, in 4-byte words with a byte tail.
 VOID * EFIAPI ZeroMem (OUT VOID *Buffer, IN UINTN Length);
 
 }

@@ -6,8 +6,26 @@
 #define VOREL_STATUS_CODE_REPORTING_H_
 
 #include "Base.h"
+#include "BuildSettings.h"
 #include "Uefi/EfiStatus.h"
 #include "Pi/StatusCode.h"
+
+// Which kinds of report the status-code property mask lets the module make. The
+// mask is a build setting, so every test folds away.
+inline constexpr BOOLEAN ProgressCodesEnabled (VOID)
+{
+  return (PcdReportStatusCodePropertyMask & REPORT_STATUS_CODE_PROGRESS_ENABLED) != 0;
+}
+
+inline constexpr BOOLEAN ErrorCodesEnabled (VOID)
+{
+  return (PcdReportStatusCodePropertyMask & REPORT_STATUS_CODE_ERROR_ENABLED) != 0;
+}
+
+inline constexpr BOOLEAN DebugCodesEnabled (VOID)
+{
+  return (PcdReportStatusCodePropertyMask & REPORT_STATUS_CODE_DEBUG_ENABLED) != 0;
+}
 
 // Data bytes an envelope can carry after its 20-byte header.
 #define STATUS_CODE_MAXIMUM_EXTENDED_DATA  492
@@ -31,10 +49,6 @@ EFI_STATUS EFIAPI DispatchStatusCode (
   IN CONST EFI_GUID              *CallerId,
   IN CONST EFI_STATUS_CODE_DATA  *Data
   );
-
-BOOLEAN EFIAPI ProgressCodesEnabled (VOID);
-BOOLEAN EFIAPI ErrorCodesEnabled (VOID);
-BOOLEAN EFIAPI DebugCodesEnabled (VOID);
 
 EFI_STATUS EFIAPI FallbackStatusCodeInit (VOID);
 EFI_STATUS EFIAPI FallbackStatusCodeReport (

@@ -39,14 +39,16 @@ VOID EFIAPI CpuWriteIdtr (IN CONST IA32_DESCRIPTOR *Idtr)
   __asm__ __volatile__ ("lidt %0" : : "m" (*Idtr));
 }
 
-UINT64 EFIAPI CpuReadTsc (VOID)
+// The time-stamp and pause instructions stay in their own functions, so that
+// each has one site in the image where an emulator hooks it.
+__attribute__ ((noinline)) UINT64 EFIAPI CpuReadTsc (VOID)
 {
   UINT64 Value;
   __asm__ __volatile__ ("rdtsc" : "=A" (Value));
   return Value;
 }
 
-VOID EFIAPI CpuPause (VOID)
+__attribute__ ((noinline)) VOID EFIAPI CpuPause (VOID)
 {
   __asm__ __volatile__ ("pause" : : : "memory");
 }
@@ -73,10 +75,13 @@ VOID EFIAPI CpuBreakpoint (VOID)
   __asm__ __volatile__ ("int $3" : : : "memory");
 }
 
-VOID EFIAPI CpuDeadLoopPause (IN volatile UINT32 *Release)
+// Always a real call, also when the module is optimised across its files: an
+// emulator tells each pass of the dead loop by this entry and its argument.
+// Written whole in assembly: the compiler treats Release as read by it, so every
+// caller hands it over on the stack, where the emulator reads it.
+__attribute__ ((naked, noinline)) VOID EFIAPI CpuDeadLoopPause (IN volatile UINT32 *Release)
 {
-  (VOID)Release;
-  __asm__ __volatile__ ("pause" : : : "memory");
+  __asm__ __volatile__ ("pause\n\tret");
 }
 
 }

@@ -13,8 +13,25 @@ BOOLEAN RangeFits (CONST VOID *Address, UINTN Length)
   return (Length - 1) <= (MAX_ADDRESS - (UINTN)Address);
 }
 
+// Buffers are copied and cleared four words at a time, then a word at a time,
+// then by bytes: a record of 258 bytes takes 16 rounds.
+constexpr UINTN kWordsPerRound = 4;
+constexpr UINTN kRoundSize     = kWordsPerRound * sizeof (UINT32);
+
 VOID CopyForwards (UINT8 *Destination, CONST UINT8 *Source, UINTN Length)
 {
+  while (Length >= kRoundSize) {
+    UNALIGNED_UINT32        *To   = (UNALIGNED_UINT32 *)Destination;
+    CONST UNALIGNED_UINT32  *From = (CONST UNALIGNED_UINT32 *)Source;
+    To[0]        = From[0];
+    To[1]        = From[1];
+    To[2]        = From[2];
+    To[3]        = From[3];
+    Destination += kRoundSize;
+    Source      += kRoundSize;
+    Length      -= kRoundSize;
+  }
+
   while (Length >= sizeof (UINT32)) {
     *(UNALIGNED_UINT32 *)Destination = *(CONST UNALIGNED_UINT32 *)Source;
     Destination += sizeof (UINT32);
@@ -24,6 +41,30 @@ VOID CopyForwards (UINT8 *Destination, CONST UINT8 *Source, UINTN Length)
 
   while (Length > 0) {
     *Destination++ = *Source++;
+    Length--;
+  }
+}
+
+VOID ClearForwards (UINT8 *Destination, UINTN Length)
+{
+  while (Length >= kRoundSize) {
+    UNALIGNED_UINT32 *To = (UNALIGNED_UINT32 *)Destination;
+    To[0]        = 0;
+    To[1]        = 0;
+    To[2]        = 0;
+    To[3]        = 0;
+    Destination += kRoundSize;
+    Length      -= kRoundSize;
+  }
+
+  while (Length >= sizeof (UINT32)) {
+    *(UNALIGNED_UINT32 *)Destination = 0;
+    Destination += sizeof (UINT32);
+    Length      -= sizeof (UINT32);
+  }
+
+  while (Length > 0) {
+    *Destination++ = 0;
     Length--;
   }
 }
@@ -81,12 +122,7 @@ VOID * EFIAPI ZeroMem (OUT VOID *Buffer, IN UINTN Length)
     return Buffer;
   }
 
-  UINT8 *Byte = (UINT8 *)Buffer;
-  while (Length > 0) {
-    *Byte++ = 0;
-    Length--;
-  }
-
+  ClearForwards ((UINT8 *)Buffer, Length);
   return Buffer;
 }
 

@@ -189,9 +189,26 @@ StageResult EmulatedPlatform::TakeStage() {
   stageStartInstructions_ = cpu_.Counters().instructions;
   stage.moduleInstructions = cpu_.InstructionsIn(kModuleIndex) - stageStartModuleInstructions_;
   stageStartModuleInstructions_ = cpu_.InstructionsIn(kModuleIndex);
+  stage.moduleProfile = TakeModuleProfile();
   deepestStack_ = std::max(deepestStack_, stage.stackDepth);
   cpu_.Stack().Refill(cpu_.Engine().Register(UC_X86_REG_ESP));
   return stage;
+}
+
+std::vector<FunctionInstructions> EmulatedPlatform::TakeModuleProfile() {
+  const std::vector<std::uint64_t>& counts = cpu_.InstructionsBySymbol(kModuleIndex);
+  const std::vector<Symbol>& symbols = module_->symbols.Symbols();
+  stageStartModuleProfile_.resize(counts.size(), 0);
+  std::vector<FunctionInstructions> profile;
+  for (std::size_t index = 0; index < counts.size(); index++) {
+    if (const std::uint64_t spent = counts[index] - stageStartModuleProfile_[index]; spent != 0) {
+      profile.push_back({index < symbols.size() ? symbols[index].name : "(before the first symbol)", spent});
+    }
+  }
+  stageStartModuleProfile_ = counts;
+  std::stable_sort(profile.begin(), profile.end(),
+                   [](const auto& left, const auto& right) { return left.instructions > right.instructions; });
+  return profile;
 }
 
 void EmulatedPlatform::OnCheckpoint() {

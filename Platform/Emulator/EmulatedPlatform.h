@@ -115,6 +115,12 @@ struct DiagnosticEntry {
   std::string text;                  // the message, or "ASSERT file(line): expression\n"
 };
 
+// The module's instructions of a stage spent in one of its functions.
+struct FunctionInstructions {
+  std::string function;  // from the link map; "(before the first symbol)" outside any
+  std::uint64_t instructions = 0;
+};
+
 struct StageResult {
   std::vector<LoggedEvent> records;
   std::vector<DiagnosticEntry> diagnostics;
@@ -122,6 +128,7 @@ struct StageResult {
   std::uint32_t stackDepth = 0;          // deepest stack use during the stage, bytes from the top
   std::uint64_t instructions = 0;        // all of the stage, the firmware's included
   std::uint64_t moduleInstructions = 0;  // those inside the module's image
+  std::vector<FunctionInstructions> moduleProfile;  // the same by function, most first
 };
 
 struct StartResult : StageResult {
@@ -177,6 +184,7 @@ class EmulatedPlatform {
   void OnCheckpoint();
   DeadLoopDecision OnDeadLoop(const DeadLoopPass& pass);
   StageResult TakeStage();
+  std::vector<FunctionInstructions> TakeModuleProfile();
   std::vector<DiagnosticEntry> ReadDiagnostics(std::uint32_t& dropped) const;
   std::vector<LoggedEvent> ReadEventLog() const;
   void Collect(PlatformRun& run, const CallResult& call);
@@ -190,6 +198,7 @@ class EmulatedPlatform {
   bool ran_ = false;
   std::uint64_t stageStartInstructions_ = 0;
   std::uint64_t stageStartModuleInstructions_ = 0;
+  std::vector<std::uint64_t> stageStartModuleProfile_;
   std::uint32_t deepestStack_ = 0;
   std::vector<StageResult> stages_;  // in checkpoint order
   std::vector<DeadLoopReport> deadLoops_;

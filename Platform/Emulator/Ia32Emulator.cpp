@@ -113,6 +113,7 @@ const LoadedImage& Ia32Emulator::LoadImage(const PeImage& image, const SymbolTab
   }
   images_.push_back(std::move(loaded));
   imageInstructions_.push_back(0);
+  symbolInstructions_.emplace_back(images_.back().symbols.Symbols().size() + 1, 0);
   const LoadedImage& placed = images_.back();
 
   HookDecodedInstructions(placed);
@@ -325,9 +326,19 @@ const Ia32Emulator::TranslatedBlock& Ia32Emulator::Translated(std::uint32_t addr
   for (std::size_t index = 0; index < images_.size(); index++) {
     if (images_[index].Contains(address)) {
       block.image = index;
+      const SymbolTable& symbols = images_[index].symbols;
+      block.symbol = symbols.IndexOfNearest(address).value_or(symbols.Symbols().size());
     }
   }
   return blocks_.emplace(key, std::move(block)).first->second;
+}
+
+void Ia32Emulator::Count(const TranslatedBlock& block, std::uint64_t instructions) {
+  counters_.instructions += instructions;
+  if (block.image < images_.size()) {
+    imageInstructions_[block.image] += instructions;
+    symbolInstructions_[block.image][block.symbol] += instructions;
+  }
 }
 
 void Ia32Emulator::CountUpTo(std::uint32_t address) {
@@ -337,12 +348,7 @@ void Ia32Emulator::CountUpTo(std::uint32_t address) {
   const auto& instructions = block_->instructions;
   for (std::size_t index = 0; index < instructions.size(); index++) {
     if (instructions[index].address == address) {
-      const std::uint64_t counted = blockStartCount_ + index + 1;
-      const std::uint64_t previous = counters_.instructions;
-      counters_.instructions = counted;
-      if (block_->image < imageInstructions_.size()) {
-        imageInstructions_[block_->image] += counted - previous;
-      }
+      Count(*block_, blockStartCount_ + index + 1 - counters_.instructions);
       return;
     }
   }
@@ -493,10 +499,7 @@ void Ia32Emulator::OnBlock(uc_engine*, std::uint64_t address, std::uint32_t size
   const std::uint64_t left = emulator->budgetEnd_ - emulator->counters_.instructions;
   if (length > left) {
     if (left == 0) {
-      emulator->counters_.instructions += length;
-      if (block->image < emulator->imageInstructions_.size()) {
-        emulator->imageInstructions_[block->image] += length;
-      }
+      emulator->Count(*block, length);
       emulator->RecordFault(FaultKind::kRunaway, "no return within " + std::to_string(emulator->budget_) + " instructions",
                             start);
       return;
@@ -507,10 +510,7 @@ void Ia32Emulator::OnBlock(uc_engine*, std::uint64_t address, std::uint32_t size
     emulator->StopEmulation();
     return;
   }
-  emulator->counters_.instructions += length;
-  if (block->image < emulator->imageInstructions_.size()) {
-    emulator->imageInstructions_[block->image] += length;
-  }
+  emulator->Count(*block, length);
 }
 
 void Ia32Emulator::OnAddress(uc_engine*, std::uint64_t address, std::uint32_t, void* hook) {

@@ -115,6 +115,11 @@ class Ia32Emulator {
   const ProcessorCounters& Counters() const { return counters_; }
   // Instructions executed inside the image loaded `index`-th (from 0).
   std::uint64_t InstructionsIn(std::size_t index) const { return imageInstructions_.at(index); }
+  // The same by symbol: one count for each of that image's symbols, in the
+  // order of its SymbolTable, for the code from that symbol to the next.
+  const std::vector<std::uint64_t>& InstructionsBySymbol(std::size_t index) const {
+    return symbolInstructions_.at(index);
+  }
   const std::vector<DeadLoopRecord>& DeadLoops() const { return deadLoops_; }
   // The RDTSC and PAUSE instructions found in the loaded images and hooked.
   const std::vector<DecodedInstruction>& HookedInstructions() const { return hookedInstructions_; }
@@ -132,7 +137,8 @@ class Ia32Emulator {
   struct TranslatedBlock {
     std::vector<BlockInstruction> instructions;
     std::uint32_t end = 0;  // the address after its last byte
-    std::size_t image = 0;  // index in images_, or images_.size() outside any
+    std::size_t image = 0;   // index in images_, or images_.size() outside any
+    std::size_t symbol = 0;  // index in that image's symbols, or their count without one
   };
   // The first instructions of a block that would cross the call's budget, run
   // on their own so the run stops exactly at the instruction past it.
@@ -156,6 +162,9 @@ class Ia32Emulator {
   // Counts the current block up to and including its instruction at `address`
   // when the block holds one there; a fault there is where the count stops.
   void CountUpTo(std::uint32_t address);
+  // Adds `instructions` (modulo 2^64, so a correction may take some back) to the
+  // run's, the block's image's and its symbol's counts.
+  void Count(const TranslatedBlock& block, std::uint64_t instructions);
   // The instruction of the current block that the processor's EIP names after
   // it stopped or raised an exception: EIP itself, or the last instruction when
   // EIP is already past the block.
@@ -185,6 +194,7 @@ class Ia32Emulator {
   std::unique_ptr<GuestStack> stack_;
   std::deque<LoadedImage> images_;  // stable addresses: LoadImage hands out references
   std::vector<std::uint64_t> imageInstructions_;
+  std::vector<std::vector<std::uint64_t>> symbolInstructions_;  // one count past the symbols: code before the first
   std::deque<AddressHook> addressHooks_;
   std::deque<DeviceHook> deviceHooks_;
   std::deque<TraceHook> traceHooks_;

@@ -84,13 +84,21 @@ SymbolTable SymbolTable::RebasedTo(std::uint32_t base) const {
   return rebased;
 }
 
-std::optional<SymbolLocation> SymbolTable::Nearest(std::uint32_t address) const {
+std::optional<std::size_t> SymbolTable::IndexOfNearest(std::uint32_t address) const {
   auto above = std::upper_bound(symbols_.begin(), symbols_.end(), address,
                                 [](std::uint32_t value, const Symbol& symbol) { return value < symbol.address; });
   if (above == symbols_.begin()) {
     return std::nullopt;
   }
-  const Symbol& symbol = *std::prev(above);
+  return static_cast<std::size_t>(std::prev(above) - symbols_.begin());
+}
+
+std::optional<SymbolLocation> SymbolTable::Nearest(std::uint32_t address) const {
+  const auto index = IndexOfNearest(address);
+  if (!index) {
+    return std::nullopt;
+  }
+  const Symbol& symbol = symbols_[*index];
   return SymbolLocation{symbol.name, address - symbol.address};
 }
 

@@ -36,6 +36,8 @@ class SymbolTable {
 
   // The symbol at or nearest below `address`, and how far past it the address lies.
   std::optional<SymbolLocation> Nearest(std::uint32_t address) const;
+  // The same symbol as its index in Symbols().
+  std::optional<std::size_t> IndexOfNearest(std::uint32_t address) const;
   std::optional<std::uint32_t> AddressOf(std::string_view name) const;
 
  private:

@@ -10,8 +10,10 @@ namespace {
 
 using TableImage = std::array<unsigned char, sizeof(EventDefinitionTable)>;
 
-// Taken before main: the table is constant-initialised, so this copy is the image's.
+// Taken before main: the table as the module's entry leaves it before any row is
+// hit (the image carries it zeroed; the entry writes the rows' fixed fields).
 const TableImage pristineTable = [] {
+  BuildEventDefinitionTable(EventDefinitionTable);
   TableImage image;
   std::memcpy(image.data(), EventDefinitionTable, image.size());
   return image;

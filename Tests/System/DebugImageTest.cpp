@@ -74,7 +74,7 @@ TEST(DebugImageComparison, FindsAChangedByteOutsideTheDebugDirectory) {
     return 0;
   };
   const NamedSection* text = shipped.Find(".text");
-  const NamedSection* data = shipped.Find(".data");
+  const NamedSection* data = shipped.Find(".rdata");  // constant data: the module has no initialised .data
   ASSERT_TRUE(text && data);
   const std::uint32_t directory = shipped.DebugDirectory().rva;
   struct Case {
@@ -89,7 +89,7 @@ TEST(DebugImageComparison, FindsAChangedByteOutsideTheDebugDirectory) {
   std::snprintf(dataRva, sizeof dataRva, "0x%X", data->virtualAddress);
   const Case cases[] = {
       {"code", ".text", text->virtualAddress + 0x10, std::string("section .text differs at RVA ") + textRva},
-      {"data", ".data", data->virtualAddress, std::string("section .data differs at RVA ") + dataRva},
+      {"data", ".rdata", data->virtualAddress, std::string("section .rdata differs at RVA ") + dataRva},
       {"debug directory", ".rdata", directory + 4, std::nullopt},
   };
   for (const Case& row : cases) {

@@ -216,8 +216,8 @@ TEST(SourceLinesTest, TheModulesDebugImageNamesRepositoryFilesAndTheLinesOfItsFu
     const char* function;
     const char* file;
   } functions[] = {
-      {"LogEventRecord", "Universal/VorelEventWorker/Pei/VorelEventRecord.cpp"},
       {"PeimEntryPoint", "Universal/VorelEventWorker/Pei/VorelEventWorkerPei.cpp"},
+      {"VorelStatusCodeWorkerConsumer", "Universal/VorelEventWorker/Pei/VorelEventWorkerPei.cpp"},
       {"CopyMem", "Library/MemoryOps/MemoryOps.cpp"},
   };
   for (const auto& each : functions) {

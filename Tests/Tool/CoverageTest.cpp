@@ -111,8 +111,8 @@ TEST(CoverageTest, TheDefaultBootsLinesAreCountedPerRunAndGenhtmlRendersThem) {
     }
   }
 
-  // Each record of the run is one call of LogEventRecord, which hands its
-  // record off once; the refusal of a missing payload never runs here.
+  // Each record of the run is one record cleared and handed off; the refusal
+  // of a missing payload never runs here.
   std::uint64_t records = 0;
   const Json document = Json::parse(plain.out);
   for (const Json& report : document["reports"]) {
@@ -121,18 +121,22 @@ TEST(CoverageTest, TheDefaultBootsLinesAreCountedPerRunAndGenhtmlRendersThem) {
   ASSERT_GT(records, 0u);
   ASSERT_TRUE(files.contains(kRecordSource));
   const FileCoverage& record = files.at(kRecordSource);
-  const int firstStatement = LineOf(kRecordSource, "UINT32 OccurrenceCount = Definition->OccurrenceCount;");
+  const int clearing = LineOf(kRecordSource, "ZeroMem (&Record, sizeof (Record));");
   const int handOff = LineOf(kRecordSource, "EventLog->Log (EVENT_LOG_RECORD_KIND_EVENT");
   const int refusal = LineOf(kRecordSource, "\"VorelStatusCodeWorkerConsumer: Data size = 0 \\n\"");
-  EXPECT_EQ(record.lines.at(firstStatement), records);
+  EXPECT_EQ(record.lines.at(clearing), records);
   EXPECT_EQ(record.lines.at(handOff), records);
   EXPECT_EQ(record.lines.at(refusal), 0u);
-  ASSERT_TRUE(record.functions.contains("LogEventRecord"));
-  EXPECT_EQ(record.functions.at("LogEventRecord"), records);
-  const int head = LineOf(kRecordSource, "extern \"C\" EFI_STATUS EFIAPI LogEventRecord (");
-  EXPECT_GE(record.functionLines.at("LogEventRecord"), head);
-  EXPECT_LT(record.functionLines.at("LogEventRecord"), firstStatement);
-  EXPECT_TRUE(files.contains("Universal/VorelEventWorker/Pei/VorelEventWorkerPei.cpp"));
+
+  // The entry runs once, at the line of its head.
+  const std::string entrySource = "Universal/VorelEventWorker/Pei/VorelEventWorkerPei.cpp";
+  ASSERT_TRUE(files.contains(entrySource));
+  const FileCoverage& entry = files.at(entrySource);
+  ASSERT_TRUE(entry.functions.contains("PeimEntryPoint"));
+  EXPECT_EQ(entry.functions.at("PeimEntryPoint"), 1u);
+  const int head = LineOf(entrySource, "EFI_STATUS EFIAPI PeimEntryPoint (");
+  EXPECT_GE(entry.functionLines.at("PeimEntryPoint"), head);
+  EXPECT_LE(entry.functionLines.at("PeimEntryPoint"), head + 2);
 
   const auto genhtml = FindProgram("genhtml");
   if (genhtml) {

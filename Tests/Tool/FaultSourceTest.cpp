@@ -18,29 +18,32 @@ namespace {
 using Json = nlohmann::json;
 
 #ifdef VOREL_EMULATED_SIM
-int LineOf(const std::string& file, const std::string& text) {
+// The text of line `number` of `file` (repository-relative).
+std::string LineText(const std::string& file, int number) {
   std::ifstream source(std::filesystem::path(VOREL_SOURCE_ROOT) / file);
   std::string line;
-  for (int number = 1; std::getline(source, line); ++number) {
-    if (line.find(text) != std::string::npos) {
-      return number;
+  for (int at = 1; std::getline(source, line); ++at) {
+    if (at == number) {
+      return line;
     }
   }
-  ADD_FAILURE() << "no line of " << file << " holds " << text;
-  return 0;
+  return "";
 }
 
 TEST(FaultSourceTest, TheFaultNamesItsSourceLineFromTheDebugImage) {
-  const std::string copy = "*(UNALIGNED_UINT32 *)Destination = *(CONST UNALIGNED_UINT32 *)Source;";
-  const std::string expected =
-      "Library/MemoryOps/MemoryOps.cpp:" + std::to_string(LineOf("Library/MemoryOps/MemoryOps.cpp", copy));
   const std::string scenario = ShippedScenario("fault-unmapped-address.toml");
 
   const ProgramRun json = RunProgram(VOREL_EMULATED_SIM, {scenario, "--json"});
   ASSERT_EQ(json.exitStatus, 1) << json.err;
-  EXPECT_EQ(Json::parse(json.out)["fault"]["source"], expected);
+  // The scenario's payload address is 0x100: the fault is a read through the
+  // copy's source pointer.
+  const std::string copies = "Library/MemoryOps/MemoryOps.cpp:";
+  const std::string source = Json::parse(json.out)["fault"].value("source", "");
+  ASSERT_EQ(source.substr(0, copies.size()), copies) << source;
+  const std::string line = LineText("Library/MemoryOps/MemoryOps.cpp", std::stoi(source.substr(copies.size())));
+  EXPECT_TRUE(line.find("From[") != std::string::npos || line.find("Source") != std::string::npos) << line;
   const ProgramRun text = RunProgram(VOREL_EMULATED_SIM, {scenario});
-  EXPECT_NE(text.out.find("\n  source        " + expected + "\n"), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("\n  source        " + source + "\n"), std::string::npos) << text.out;
 
   // The shipped images alone, or with a debug image that is another image's:
   // the same report without a source line.

@@ -31,6 +31,8 @@ EFI_STATUS EFIAPI PeimEntryPoint (IN EFI_PEI_FILE_HANDLE FileHandle, IN CONST EF
     ASSERT ((*PeiServices)->Hdr.Revision >= PcdMinimumPeiServicesRevision, "(*PeiServices)->Hdr.Revision >= _gPeimRevision");
   }
 
+  // The table's fixed fields first, so it is complete before any code can read it.
+  BuildEventDefinitionTable (EventDefinitionTable);
   RunStartUpList (FileHandle, PeiServices);
   return VorelEventWorkerPeiDriverEntryPoint (FileHandle, PeiServices);
 }

@@ -45,6 +45,11 @@ extern "C" {
 // The module's table, in its writable data: the counters grow as rows are hit.
 extern EVENT_DEFINITION EventDefinitionTable[EVENT_DEFINITION_TABLE_SLOTS];
 
+// Writes the fields fixed at build time (value, class, code, severity, tag) of
+// every row in use into Table, a zeroed table as the image is loaded; counters,
+// texts and the slots after the last row are left as they are.
+VOID EFIAPI BuildEventDefinitionTable (OUT EVENT_DEFINITION *Table);
+
 // The row of Table (EVENT_DEFINITION_TABLE_SLOTS slots) whose value is Value, with
 // its counter already raised by one; null when no row before the end lists it.
 EVENT_DEFINITION * EFIAPI FindEventDefinition (IN OUT EVENT_DEFINITION *Table, IN EFI_STATUS_CODE_VALUE Value);
