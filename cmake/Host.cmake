@@ -3,6 +3,8 @@
 include(${VOREL_SOURCE_ROOT}/cmake/HostCommon.cmake)
 
 set(VOREL_IMAGE_DIR "" CACHE PATH "Folder holding the built IA32 images")
+set(VOREL_NATIVE_DIR ${VOREL_SOURCE_ROOT}/build/native CACHE PATH
+    "Native build holding vorel-sim-native and vorel-native-throughput (differential test, benchmark)")
 
 vorel_add_host_library(VorelMachine ${VOREL_MACHINE_SOURCES})
 

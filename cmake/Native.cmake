@@ -35,3 +35,4 @@ include(${VOREL_SOURCE_ROOT}/Tests/Native.cmake)
 
 # vorel-sim-native: the tool's scenario runner with the module linked natively.
 add_subdirectory(${VOREL_SOURCE_ROOT}/Tools ${CMAKE_BINARY_DIR}/Tools)
+add_subdirectory(${VOREL_SOURCE_ROOT}/Benchmarks ${CMAKE_BINARY_DIR}/Benchmarks)

@@ -184,14 +184,15 @@ StageResult EmulatedPlatform::TakeStage() {
   StageResult stage;
   stage.records = ReadEventLog();
   stage.diagnostics = ReadDiagnostics(stage.diagnosticsDropped);
-  stage.stackDepth = cpu_.Stack().DeepestUse();
+  stage.stackDepth = cpu_.Stack().MeasureAndRefill(cpu_.Engine().Register(UC_X86_REG_ESP));
   stage.instructions = cpu_.Counters().instructions - stageStartInstructions_;
   stageStartInstructions_ = cpu_.Counters().instructions;
   stage.moduleInstructions = cpu_.InstructionsIn(kModuleIndex) - stageStartModuleInstructions_;
   stageStartModuleInstructions_ = cpu_.InstructionsIn(kModuleIndex);
   stage.moduleProfile = TakeModuleProfile();
+  stage.portAccesses = board_.bus.Accesses().size() - stageStartPortAccesses_;
+  stageStartPortAccesses_ = board_.bus.Accesses().size();
   deepestStack_ = std::max(deepestStack_, stage.stackDepth);
-  cpu_.Stack().Refill(cpu_.Engine().Register(UC_X86_REG_ESP));
   return stage;
 }
 

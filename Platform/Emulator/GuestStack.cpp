@@ -21,16 +21,17 @@ GuestStack::GuestStack(UnicornEngine& engine, std::uint32_t base, std::uint32_t 
   engine.MapHostMemory(base_, memory_, UC_PROT_READ | UC_PROT_WRITE);
 }
 
-void GuestStack::Refill(std::uint32_t below) {
-  if (below <= base_) {
-    return;
-  }
+void GuestStack::Refill(std::uint32_t below) { MeasureAndRefill(below); }
+
+std::uint32_t GuestStack::MeasureAndRefill(std::uint32_t below) {
+  const std::uint32_t deepest = DeepestUse();
   below = std::min(below, Top());
-  // Only the bytes from the deepest use down to the base can differ.
-  const std::uint32_t used = Top() - DeepestUse();
-  if (used < below) {
+  // Below the deepest use every byte holds the pattern already.
+  const std::uint32_t used = Top() - deepest;
+  if (below > base_ && used < below) {
     std::memcpy(memory_.data() + (used - base_), pattern_.data() + (used - base_), below - used);
   }
+  return deepest;
 }
 
 std::uint32_t GuestStack::DeepestUse() const {

@@ -31,6 +31,9 @@ class GuestStack {
   // Bytes between the top and the lowest byte that no longer holds the pattern.
   std::uint32_t DeepestUse() const;
 
+  // DeepestUse, then Refill(below), with one look at the stack.
+  std::uint32_t MeasureAndRefill(std::uint32_t below);
+
  private:
   std::uint32_t base_;
   std::uint32_t size_;

@@ -310,7 +310,12 @@ std::string Ia32Emulator::InstructionAt(std::uint32_t address) const {
 
 const Ia32Emulator::TranslatedBlock& Ia32Emulator::Translated(std::uint32_t address, std::uint32_t size) {
   const std::uint64_t key = (static_cast<std::uint64_t>(address) << 32) | size;
+  RecentBlock& recent = recentBlocks_[(address ^ (address >> 10)) % kRecentBlocks];
+  if (recent.block != nullptr && recent.key == key) {
+    return *recent.block;
+  }
   if (const auto known = blocks_.find(key); known != blocks_.end()) {
+    recent = {key, &known->second};
     return known->second;
   }
   TranslatedBlock block;
@@ -330,7 +335,9 @@ const Ia32Emulator::TranslatedBlock& Ia32Emulator::Translated(std::uint32_t addr
       block.symbol = symbols.IndexOfNearest(address).value_or(symbols.Symbols().size());
     }
   }
-  return blocks_.emplace(key, std::move(block)).first->second;
+  const TranslatedBlock& added = blocks_.emplace(key, std::move(block)).first->second;
+  recent = {key, &added};
+  return added;
 }
 
 void Ia32Emulator::Count(const TranslatedBlock& block, std::uint64_t instructions) {

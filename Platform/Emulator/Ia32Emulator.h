@@ -19,6 +19,7 @@
 // code it has already translated.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -210,7 +211,14 @@ class Ia32Emulator {
   std::uint64_t budgetEnd_ = 0;
   std::optional<GuestFault> fault_;
 
-  std::unordered_map<std::uint64_t, TranslatedBlock> blocks_;
+  std::unordered_map<std::uint64_t, TranslatedBlock> blocks_;  // node-based: entries stay put
+  // The blocks met last, by their key's low bits: most lookups end here.
+  struct RecentBlock {
+    std::uint64_t key = 0;
+    const TranslatedBlock* block = nullptr;
+  };
+  static constexpr std::size_t kRecentBlocks = 1024;
+  std::array<RecentBlock, kRecentBlocks> recentBlocks_{};
   const TranslatedBlock* block_ = nullptr;  // the block executing
   std::uint64_t blockStartCount_ = 0;       // instructions counted before it
   std::size_t portCursor_ = 0;              // its next instruction that may be in or out

@@ -37,8 +37,12 @@ EFI_STATUS EFIAPI EventReporterPlacePayload (IN CONST VOID *Bytes, IN UINT32 Len
     return EFI_INVALID_PARAMETER;
   }
 
-  FirmwareFillBytes (gEventReporter.Payload, sizeof (gEventReporter.Payload), 0);
+  // Past PayloadLength the buffer is zero already: only what the last payload
+  // used beyond this one is cleared.
   FirmwareCopyBytes (gEventReporter.Payload, Bytes, Length);
+  if (gEventReporter.PayloadLength > Length) {
+    FirmwareFillBytes (gEventReporter.Payload + Length, gEventReporter.PayloadLength - Length, 0);
+  }
   gEventReporter.PayloadLength = Length;
   return EFI_SUCCESS;
 }

@@ -110,6 +110,31 @@ TEST(GuestFaultTest, AnErrorOfAHostModelEndsTheRunAsAFaultNotACrash) {
   EXPECT_EQ(machine.bus.Operations().size(), 0u) << "nothing after the failing access runs";
 }
 
+// Instructions are counted by translated block; a fault inside a block still
+// counts exactly the instructions up to and including the faulting one.
+TEST(GuestFaultTest, AFaultInsideABlockCountsTheInstructionsUpToIt) {
+  struct CountCase {
+    const char* name;
+    std::vector<std::uint8_t> code;
+    std::uint64_t instructions;
+  };
+  const std::vector<CountCase> cases = {
+      {"unmapped read third", {0x90, 0xB9, 0x78, 0x56, 0x34, 0x12, 0xA1, 0x00, 0x00, 0x50, 0x00, 0xC3}, 3},
+      {"divide by zero second", {0x31, 0xC9, 0xF7, 0xF1, 0xC3}, 2},
+      {"16-bit port access first", {0x66, 0xE5, 0x71, 0xC3}, 1},
+      {"halt second", {0x90, 0xF4, 0xC3}, 2},
+  };
+  for (const CountCase& row : cases) {
+    SCOPED_TRACE(row.name);
+    BlobMachine machine;
+    const auto result = machine.Run(CodeImage(row.code, "Faulty"), {}, kShortBudget);
+    ASSERT_TRUE(result.fault.has_value());
+    EXPECT_EQ(result.instructions, row.instructions);
+    EXPECT_EQ(machine.cpu.Counters().instructions, row.instructions);
+    EXPECT_EQ(machine.cpu.InstructionsIn(0), row.instructions) << "the image's count stops there too";
+  }
+}
+
 TEST(GuestFaultTest, AFaultedCallLeavesTheProcessorUsableForTheNextCall) {
   BlobMachine machine;
   TestImage image = CodeImage({0xA1, 0x00, 0x00, 0x50, 0x00, 0xC3, 0xB8, 0x05, 0x00, 0x00, 0x00, 0xC3}, "Faulty");

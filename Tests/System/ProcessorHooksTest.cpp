@@ -215,6 +215,32 @@ TEST(ProcessorHooksTest, AnUnreleasedDeadLoopStopsTheRunOrRunsIntoTheBudget) {
   }
 }
 
+TEST(ProcessorHooksTest, AStageIsBoundedByItsVirtualTimeAndAsTheLastResortByItsInstructions) {
+  {
+    SCOPED_TRACE("a spin loop that pauses: its virtual time runs out");
+    BlobMachine machine;
+    constexpr machine::Picoseconds kBound = 100 * machine::kPicosecondsPerMicrosecond;
+    machine.cpu.SetStageBounds(kBound, 0);
+    const auto result = machine.Run(CodeImage({0xF3, 0x90, 0xEB, 0xFC}));  // pause; jmp back
+    ASSERT_TRUE(result.fault.has_value());
+    EXPECT_EQ(result.fault->kind, FaultKind::kRunaway);
+    EXPECT_NE(result.fault->detail.find("of virtual time"), std::string::npos) << result.fault->detail;
+    EXPECT_GT(machine.clock.Now(), kBound);
+    EXPECT_LT(machine.clock.Now(), 2 * kBound) << "given up once the bound is passed";
+  }
+  {
+    SCOPED_TRACE("a loop that touches nothing: its instructions run out");
+    BlobMachine machine;
+    machine.cpu.SetStageBounds(machine::kPicosecondsPerSecond, 500);
+    const auto result = machine.Run(CodeImage({0x90, 0xEB, 0xFD}));  // nop; jmp back
+    ASSERT_TRUE(result.fault.has_value());
+    EXPECT_EQ(result.fault->kind, FaultKind::kRunaway);
+    EXPECT_NE(result.fault->detail.find("500 instructions"), std::string::npos) << result.fault->detail;
+    EXPECT_GE(result.instructions, 500u);
+    EXPECT_LT(result.instructions, 510u);
+  }
+}
+
 TEST(ProcessorHooksTest, StackDepthIsMeasuredFromThePattern) {
   BlobMachine machine;
   const auto result = machine.Run(CodeImage({

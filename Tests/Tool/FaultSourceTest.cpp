@@ -1,5 +1,6 @@
-// A fault report names the source line of the faulting instruction when the
-// image's debug image lies beside it, and nothing more without one.
+// A fault report names the source line of the faulting instruction, and the
+// profile the line of each function's first instruction, when the image's
+// debug image lies beside it.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -7,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include <nlohmann/json.hpp>
 
@@ -18,6 +20,18 @@ namespace {
 using Json = nlohmann::json;
 
 #ifdef VOREL_EMULATED_SIM
+int LineOf(const std::string& file, const std::string& text) {
+  std::ifstream source(std::filesystem::path(VOREL_SOURCE_ROOT) / file);
+  std::string line;
+  for (int number = 1; std::getline(source, line); ++number) {
+    if (line.find(text) != std::string::npos) {
+      return number;
+    }
+  }
+  ADD_FAILURE() << "no line of " << file << " holds " << text;
+  return 0;
+}
+
 // The text of line `number` of `file` (repository-relative).
 std::string LineText(const std::string& file, int number) {
   std::ifstream source(std::filesystem::path(VOREL_SOURCE_ROOT) / file);
@@ -80,6 +94,33 @@ TEST(FaultSourceTest, TheFaultNamesItsSourceLineFromTheDebugImage) {
               std::string::npos)
         << coverage.err;
   }
+}
+TEST(FaultSourceTest, TheProfileNamesTheLineOfEachFunctionsFirstInstruction) {
+  const ProgramRun run = RunProgram(VOREL_EMULATED_SIM, {"--profile"});
+  ASSERT_EQ(run.exitStatus, 0) << run.err;
+  const std::string entrySource = "Universal/VorelEventWorker/Pei/VorelEventWorkerPei.cpp";
+  std::istringstream text(run.out.substr(run.out.find("\nprofile: ")));
+  std::size_t rows = 0;
+  for (std::string line; std::getline(text, line);) {
+    // "       733   39.2%  PeimEntryPoint  Universal/...cpp:29"
+    if (line.find('%') == std::string::npos) {
+      continue;
+    }
+    ++rows;
+    const auto colon = line.rfind(':');
+    const auto space = line.rfind(' ');
+    ASSERT_NE(colon, std::string::npos) << line;
+    const std::string file = line.substr(space + 1, colon - space - 1);
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(VOREL_SOURCE_ROOT) / file)) << line;
+    if (line.find(" PeimEntryPoint ") != std::string::npos) {
+      EXPECT_EQ(file, entrySource);
+      const int head = LineOf(entrySource, "EFI_STATUS EFIAPI PeimEntryPoint (");
+      const int number = std::stoi(line.substr(colon + 1));
+      EXPECT_GE(number, head) << line;
+      EXPECT_LE(number, head + 2) << line;
+    }
+  }
+  EXPECT_GT(rows, 0u);
 }
 #endif
 

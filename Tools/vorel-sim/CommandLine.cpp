@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "Tools/vorel-sim/JsonReport.h"
+#include "Tools/vorel-sim/ProfileText.h"
 #include "Tools/vorel-sim/ScenarioError.h"
 #include "Tools/vorel-sim/ScenarioParser.h"
 #include "Tools/vorel-sim/TextReport.h"
@@ -47,6 +48,9 @@ int RunCommandLine(int argc, char** argv, const std::string& name, const std::st
   app.add_option("scenario", scenarioPath, "Scenario file (TOML); the default boot when left out");
   app.add_flag("--json", json, "Print one JSON document instead of the readable report");
   app.add_flag("--trace-io", options.traceIo, "Also show every port and settings-window access with its virtual time");
+  app.add_flag("--profile", options.profile,
+               "Also show, for the start-up and each report, the module's instructions by function (emulated run)")
+      ->excludes("--json");
   app.add_option("--gdb", options.gdbAddress,
                  "Stop before the module's entry and serve a GDB remote session on [HOST:]PORT (loopback unless a "
                  "host is given; port 0 picks a free one; docs/debugging.md)");
@@ -82,6 +86,9 @@ int RunCommandLine(int argc, char** argv, const std::string& name, const std::st
   }
 
   std::cout << (json ? WriteJson(result) : WriteText(result));
+  if (options.profile) {
+    std::cout << WriteProfile(result);
+  }
   std::cout.flush();
   if (result.Faulted()) {
     std::cerr << app.get_name() << ": the run stopped on a fault: " << result.fault->kind << ": "

@@ -23,6 +23,8 @@ inline constexpr machine::Picoseconds kCallVirtualTimeBound = machine::kPicoseco
 struct RunOptions {
   // Keep every port and window access with its virtual time.
   bool traceIo = false;
+  // Count the module's instructions by function in each stage (emulated runs).
+  bool profile = false;
   // Serve a GDB remote session on "[HOST:]PORT" (the emulated runner only).
   std::optional<std::string> gdbAddress;
   // Write the module's line coverage of the run there, in lcov format (the

@@ -78,6 +78,14 @@ struct MachineState {
   bool operator==(const MachineState&) const = default;
 };
 
+// The module's instructions of one stage in one of its functions (emulated runs).
+struct FunctionInstructions {
+  std::string function;
+  std::uint64_t instructions = 0;
+  // "file:line" of the function's entry, from the module's debug image when it is there.
+  std::optional<std::string> source;
+};
+
 struct StartResult {
   // What PeimEntryPoint returned; empty when the start-up did not return.
   std::optional<std::uint32_t> status;
@@ -86,6 +94,8 @@ struct StartResult {
   ClockRegisters clockBefore;
   ClockRegisters clockAfter;
   Diagnostics diagnostics;
+  // With --profile: the module's instructions by function, most first.
+  std::vector<FunctionInstructions> profile;
 };
 
 struct ReportResult {
@@ -103,6 +113,8 @@ struct ReportResult {
   std::optional<std::uint32_t> result;
   std::vector<LoggedRecord> records;
   Diagnostics diagnostics;
+  // With --profile: the module's instructions by function, most first.
+  std::vector<FunctionInstructions> profile;
 };
 
 // Why a run stopped before its end, and where.

@@ -81,6 +81,32 @@ Diagnostics DiagnosticsOf(const emulator::StageResult& stage, const emulator::Em
   return diagnostics;
 }
 
+// Each function with the source line of its entry, where the module's debug
+// image gives one.
+std::vector<FunctionInstructions> ProfileOf(const emulator::StageResult& stage, const emulator::LoadedImage& module,
+                                            const emulator::SourceLocator& sources) {
+  std::vector<FunctionInstructions> profile;
+  for (const emulator::FunctionInstructions& function : stage.moduleProfile) {
+    FunctionInstructions& counted = profile.emplace_back(FunctionInstructions{function.function, function.instructions, std::nullopt});
+    if (const auto entry = module.symbols.AddressOf(function.function)) {
+      if (const auto line = sources.At(*entry)) {
+        counted.source = line->Describe();
+      }
+    }
+  }
+  return profile;
+}
+
+const emulator::LoadedImage& ModuleImage(const emulator::EmulatedPlatform& platform) {
+  const std::string moduleFile = std::string(emulator::PlatformImages::kModuleName) + ".efi";
+  for (const emulator::LoadedImage& image : platform.Processor().Images()) {
+    if (image.name == moduleFile) {
+      return image;
+    }
+  }
+  throw RunnerError("the module image is not loaded");
+}
+
 std::vector<LoggedRecord> RecordsOf(const emulator::StageResult& stage) {
   std::vector<LoggedRecord> records;
   for (const emulator::LoggedEvent& event : stage.records) {
@@ -192,6 +218,10 @@ SimulationResult RunEmulated(const Scenario& scenario, const RunOptions& options
     result.start.status = run.start.status;
     result.start.registered = run.start.registeredCallbacks != 0;
     result.start.diagnostics = DiagnosticsOf(run.start, platform);
+    const emulator::SourceLocator sources(platform.Processor().Images(), imageDirectory);
+    if (options.profile) {
+      result.start.profile = ProfileOf(run.start, ModuleImage(platform), sources);
+    }
     const std::uint32_t reporterPayload = ReporterPayloadAddress(platform);
     for (std::size_t index = 0; index < run.reports.size(); index++) {
       const emulator::ReportResult& made = run.reports[index];
@@ -202,10 +232,12 @@ SimulationResult RunEmulated(const Scenario& scenario, const RunOptions& options
       replayed.result = made.workerResult;
       replayed.records = RecordsOf(made);
       replayed.diagnostics = DiagnosticsOf(made, platform);
+      if (options.profile) {
+        replayed.profile = ProfileOf(made, ModuleImage(platform), sources);
+      }
     }
     if (run.fault) {
       result.fault = FaultOf(*run.fault);
-      const emulator::SourceLocator sources(platform.Processor().Images(), imageDirectory);
       if (const auto line = sources.At(run.fault->location.address)) {
         result.fault->source = line->Describe();
       }

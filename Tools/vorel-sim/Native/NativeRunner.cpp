@@ -93,6 +93,9 @@ SimulationResult RunNative(const Scenario& scenario, const RunOptions& options) 
   SimulationResult result;
   result.runner = "native";
   result.scenario = scenario.source;
+  if (options.profile) {
+    throw RunnerError("--profile counts the module's instructions, which only the emulated run (vorel-sim) does");
+  }
   if (options.gdbAddress || options.coverageFile) {
     throw RunnerUsageError("--gdb and --coverage need the real image in the emulator: use vorel-sim");
   }

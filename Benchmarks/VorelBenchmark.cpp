@@ -1,0 +1,224 @@
+// The project's benchmark: in one run on one machine, the module's counts for
+// each stage of a typical boot (instructions, port accesses, deepest stack), the
+// images' file and section sizes, and the typical replay's throughput on the
+// emulated machine and natively, with their ratio. Counts are exact; the
+// throughput is a host time, reported and never judged here.
+//
+//   vorel-benchmark [--json] [--reports N] [--image-dir DIR]
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "Benchmarks/TypicalReplay.h"
+#include "Platform/Emulator/EmulatedPlatform.h"
+#include "Tools/vorel-sim/Emulated/EmulatedRunner.h"
+
+namespace {
+
+using Json = nlohmann::json;
+using vorel::emulator::PlatformReport;
+
+// As many as a scenario may make.
+constexpr std::uint32_t kDefaultReports = 2000;
+constexpr std::uint32_t kErrorCode = 0x00000002;
+constexpr std::uint8_t kSizedPayload = 3;
+constexpr std::uint8_t kTextPayload = 9;
+constexpr std::size_t kOversizedPayload = 300;
+
+PlatformReport Sized(std::uint32_t value, std::vector<std::uint8_t> payload) {
+  PlatformReport report;
+  report.type = kErrorCode;
+  report.value = value;
+  report.size = static_cast<std::uint16_t>(payload.size());
+  report.dataType = kSizedPayload;
+  report.payload = std::move(payload);
+  return report;
+}
+
+PlatformReport Text(std::uint32_t value, const std::string& text) {
+  PlatformReport report = Sized(value, std::vector<std::uint8_t>(text.begin(), text.end()));
+  report.payload.push_back(0);
+  report.dataType = kTextPayload;
+  return report;
+}
+
+struct StageFigures {
+  std::string name;
+  std::uint32_t stackBytes = 0;
+  std::uint64_t moduleInstructions = 0;
+  std::uint64_t portAccesses = 0;
+  std::uint64_t instructions = 0;
+};
+
+// The typical event, its repetition, a text event, and a payload too large for a
+// record (cut, with an error message reported from inside the worker).
+std::vector<StageFigures> MeasureTypicalBoot(const vorel::emulator::PlatformImages& images) {
+  const std::vector<PlatformReport> reports = {
+      Sized(0x801000B1, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}),
+      Sized(0x801000B1, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}),
+      Text(0x801000C1, "CPU0 thermal trip"),
+      Sized(0x801000B2, std::vector<std::uint8_t>(kOversizedPayload, 0x5A)),
+  };
+  vorel::machine::BoardConfiguration configuration;
+  configuration.managementController.settings = {{0x275, 2}};  // error and informational messages
+  vorel::machine::Board board(configuration);
+  const auto run = vorel::emulator::RunPlatform(board, images, {}, reports);
+  if (run.Faulted()) {
+    throw std::runtime_error("the typical boot faulted: " + run.fault->Describe());
+  }
+  const auto figures = [](std::string name, const vorel::emulator::StageResult& stage) {
+    return StageFigures{std::move(name), stage.stackDepth, stage.moduleInstructions, stage.portAccesses,
+                        stage.instructions};
+  };
+  std::vector<StageFigures> stages{figures("start-up", run.start)};
+  for (std::size_t index = 0; index < run.reports.size(); index++) {
+    stages.push_back(figures(fmt::format("report {} (0x{:08X}, {} bytes)", index + 1, reports[index].value,
+                                         reports[index].payload.size()),
+                             run.reports[index]));
+  }
+  return stages;
+}
+
+Json ImageFigures(const std::filesystem::path& directory, const vorel::emulator::ImageFiles& files) {
+  Json sections = Json::array();
+  for (const auto& section : files.image.Sections()) {
+    sections.push_back({{"name", section.name}, {"raw", section.rawSize}, {"virtual", section.virtualSize}});
+  }
+  return {{"image", files.image.Name()},
+          {"file", std::filesystem::file_size(directory / files.image.Name())},
+          {"in_memory", files.image.SizeOfImage()},
+          {"sections", sections}};
+}
+
+// The native half runs in the native build's own 32-bit program.
+std::optional<Json> NativeReplay(std::uint32_t reports) {
+  const std::filesystem::path program = std::filesystem::path(VOREL_NATIVE_DIR) / "Benchmarks/vorel-native-throughput";
+  if (!std::filesystem::exists(program)) {
+    return std::nullopt;
+  }
+  const std::string command = program.string() + " " + std::to_string(reports);
+  FILE* output = popen(command.c_str(), "r");
+  if (output == nullptr) {
+    return std::nullopt;
+  }
+  std::string text;
+  char buffer[256];
+  while (std::fgets(buffer, sizeof buffer, output) != nullptr) {
+    text += buffer;
+  }
+  if (pclose(output) != 0) {
+    return std::nullopt;
+  }
+  return Json::parse(text);
+}
+
+Json Throughput(std::uint32_t reports, const std::filesystem::path& imageDirectory) {
+  const double emulated = vorel::bench::ReplaySeconds(reports, [&](const auto& scenario) {
+    vorel::sim::RunEmulated(scenario, {}, imageDirectory);
+  });
+  Json result = {{"reports", reports - 1},
+                 {"emulated", {{"seconds", emulated}, {"reports_per_second", (reports - 1) / emulated}}}};
+  if (const auto native = NativeReplay(reports)) {
+    const double seconds = (*native)["seconds"];
+    result["native"] = {{"seconds", seconds}, {"reports_per_second", (reports - 1) / seconds}};
+    result["emulated_to_native"] = seconds / emulated;
+  } else {
+    result["native"] = nullptr;
+  }
+  return result;
+}
+
+void PrintText(const Json& document) {
+  std::cout << "images\n";
+  for (const Json& image : document["images"]) {
+    std::cout << fmt::format("  {:<26} file {:>6} bytes, in memory {:>6} bytes\n", image["image"].get<std::string>(),
+                             image["file"].get<std::uint64_t>(), image["in_memory"].get<std::uint32_t>());
+    for (const Json& section : image["sections"]) {
+      std::cout << fmt::format("    {:<8} raw {:>6}  virtual {:>6}\n", section["name"].get<std::string>(),
+                               section["raw"].get<std::uint32_t>(), section["virtual"].get<std::uint32_t>());
+    }
+  }
+  std::cout << fmt::format("\n{:<34} {:>12} {:>13} {:>13} {:>13}\n", "typical boot, stage", "stack bytes",
+                           "module instr.", "port accesses", "all instr.");
+  for (const Json& stage : document["stages"]) {
+    std::cout << fmt::format("{:<34} {:>12} {:>13} {:>13} {:>13}\n", stage["stage"].get<std::string>(),
+                             stage["stack_bytes"].get<std::uint32_t>(), stage["module_instructions"].get<std::uint64_t>(),
+                             stage["port_accesses"].get<std::uint64_t>(), stage["instructions"].get<std::uint64_t>());
+  }
+  const Json& throughput = document["throughput"];
+  std::cout << fmt::format("\nreplay of {} typical reports (host time, output not written)\n",
+                           throughput["reports"].get<std::uint32_t>());
+  std::cout << fmt::format("  emulated {:>10.0f} reports/s  ({:.3f} s)\n",
+                           throughput["emulated"]["reports_per_second"].get<double>(),
+                           throughput["emulated"]["seconds"].get<double>());
+  if (throughput["native"].is_null()) {
+    std::cout << "  native   not measured: the native build's vorel-native-throughput is missing\n";
+    return;
+  }
+  std::cout << fmt::format("  native   {:>10.0f} reports/s  ({:.3f} s)\n",
+                           throughput["native"]["reports_per_second"].get<double>(),
+                           throughput["native"]["seconds"].get<double>());
+  std::cout << fmt::format("  emulated / native: {:.3f}\n", throughput["emulated_to_native"].get<double>());
+}
+
+int Usage() {
+  std::cerr << "usage: vorel-benchmark [--json] [--reports N (2 to 2000)] [--image-dir DIR]\n";
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bool json = false;
+  std::uint32_t reports = kDefaultReports;
+  std::filesystem::path imageDirectory = VOREL_IMAGE_DIR;
+  for (int index = 1; index < argc; index++) {
+    const std::string argument = argv[index];
+    if (argument == "--json") {
+      json = true;
+    } else if (argument == "--reports" && index + 1 < argc) {
+      char* end = nullptr;
+      const unsigned long value = std::strtoul(argv[++index], &end, 10);
+      if (*end != '\0' || value < 2 || value > kDefaultReports) {
+        return Usage();
+      }
+      reports = static_cast<std::uint32_t>(value);
+    } else if (argument == "--image-dir" && index + 1 < argc) {
+      imageDirectory = argv[++index];
+    } else {
+      return Usage();
+    }
+  }
+  try {
+    const auto images = vorel::emulator::PlatformImages::FromDirectory(imageDirectory);
+    Json stages = Json::array();
+    for (const StageFigures& stage : MeasureTypicalBoot(images)) {
+      stages.push_back({{"stage", stage.name},
+                        {"stack_bytes", stage.stackBytes},
+                        {"module_instructions", stage.moduleInstructions},
+                        {"port_accesses", stage.portAccesses},
+                        {"instructions", stage.instructions}});
+    }
+    const Json document = {
+        {"images", {ImageFigures(imageDirectory, images.module), ImageFigures(imageDirectory, images.firmware)}},
+        {"stages", stages},
+        {"throughput", Throughput(reports, imageDirectory)}};
+    if (json) {
+      std::cout << document.dump(2) << "\n";
+    } else {
+      PrintText(document);
+    }
+    return 0;
+  } catch (const std::exception& error) {
+    std::cerr << "vorel-benchmark: " << error.what() << "\n";
+    return 3;
+  }
+}
