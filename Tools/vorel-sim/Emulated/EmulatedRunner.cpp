@@ -218,9 +218,13 @@ SimulationResult RunEmulated(const Scenario& scenario, const RunOptions& options
     result.start.status = run.start.status;
     result.start.registered = run.start.registeredCallbacks != 0;
     result.start.diagnostics = DiagnosticsOf(run.start, platform);
-    const emulator::SourceLocator sources(platform.Processor().Images(), imageDirectory);
+    // Source lines only where the report shows code: the profile and a fault.
+    std::optional<emulator::SourceLocator> sources;
+    if (options.profile || run.fault) {
+      sources.emplace(platform.Processor().Images(), imageDirectory);
+    }
     if (options.profile) {
-      result.start.profile = ProfileOf(run.start, ModuleImage(platform), sources);
+      result.start.profile = ProfileOf(run.start, ModuleImage(platform), *sources);
     }
     const std::uint32_t reporterPayload = ReporterPayloadAddress(platform);
     for (std::size_t index = 0; index < run.reports.size(); index++) {
@@ -233,12 +237,12 @@ SimulationResult RunEmulated(const Scenario& scenario, const RunOptions& options
       replayed.records = RecordsOf(made);
       replayed.diagnostics = DiagnosticsOf(made, platform);
       if (options.profile) {
-        replayed.profile = ProfileOf(made, ModuleImage(platform), sources);
+        replayed.profile = ProfileOf(made, ModuleImage(platform), *sources);
       }
     }
     if (run.fault) {
       result.fault = FaultOf(*run.fault);
-      if (const auto line = sources.At(run.fault->location.address)) {
+      if (const auto line = sources->At(run.fault->location.address)) {
         result.fault->source = line->Describe();
       }
     }
