@@ -2,15 +2,13 @@
 # that Debian's googletest package installs, the warnings of host code, and the
 # libraries of host C++ (device models, rendering) built for that product's ABI.
 enable_language(C CXX)
-set(CMAKE_CXX_STANDARD 20)
-set(CMAKE_CXX_STANDARD_REQUIRED ON)
+include(${VOREL_SOURCE_ROOT}/cmake/HostFlags.cmake)
 enable_testing()
 
 set(VOREL_GOOGLETEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest sources")
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 add_subdirectory(${VOREL_GOOGLETEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 
-set(VOREL_HOST_FLAGS -Wall -Wextra -Werror -fmacro-prefix-map=${VOREL_SOURCE_ROOT}/=)
 
 # vorel_add_host_library(NAME SOURCES...): a static library of host C++.
 function(vorel_add_host_library name)

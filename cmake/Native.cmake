@@ -19,6 +19,13 @@ add_library(VorelModule STATIC ${VOREL_MODULE_SOURCES})
 target_include_directories(VorelModule PUBLIC ${VOREL_SOURCE_ROOT}/Include)
 target_compile_options(VorelModule PRIVATE ${VOREL_MODULE_FLAGS})
 
+# Coverage of the module's own lines, functions and branches (scripts/coverage).
+option(VOREL_COVERAGE "Measure the module's coverage with gcov" OFF)
+if(VOREL_COVERAGE)
+  target_compile_options(VorelModule PRIVATE --coverage)
+  target_link_options(VorelModule INTERFACE --coverage)
+endif()
+
 # The substitute firmware: freestanding like the module.
 add_library(VorelFirmware STATIC ${VOREL_FIRMWARE_SOURCES})
 target_include_directories(VorelFirmware PUBLIC ${VOREL_SOURCE_ROOT}/Include ${VOREL_SOURCE_ROOT})

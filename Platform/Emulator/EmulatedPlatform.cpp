@@ -6,6 +6,7 @@
 #include <span>
 
 #include "Platform/Emulator/EmulatorError.h"
+#include "Platform/Emulator/FirmwareFile.h"
 #include "Platform/Emulator/GuestLayout.h"
 #include "Platform/Firmware/DiagnosticLog.h"
 #include "Platform/Firmware/EventLogStorage.h"
@@ -53,12 +54,15 @@ std::uint32_t AlignUp(std::uint32_t value, std::uint32_t alignment) { return (va
 
 }  // namespace
 
-ImageFiles ImageFiles::Load(const std::filesystem::path& directory, const std::string& name) {
-  return {PeImage::FromFile(directory / (name + ".efi")), SymbolTable::FromMapFile(directory / (name + ".map"))};
+ImageFiles ImageFiles::Load(const std::filesystem::path& directory, const std::string& name, ImageSource source) {
+  const std::string imageName = name + ".efi";
+  PeImage image = source == ImageSource::kFfs ? FirmwareFile::FromFile(directory / (name + ".ffs")).Image(imageName)
+                                              : PeImage::FromFile(directory / imageName);
+  return {std::move(image), SymbolTable::FromMapFile(directory / (name + ".map"))};
 }
 
-PlatformImages PlatformImages::FromDirectory(const std::filesystem::path& directory) {
-  return {ImageFiles::Load(directory, kModuleName), ImageFiles::Load(directory, kFirmwareName)};
+PlatformImages PlatformImages::FromDirectory(const std::filesystem::path& directory, ImageSource moduleSource) {
+  return {ImageFiles::Load(directory, kModuleName, moduleSource), ImageFiles::Load(directory, kFirmwareName)};
 }
 
 EmulatedPlatform::EmulatedPlatform(machine::Board& board, const PlatformImages& images, const PlatformOptions& options)

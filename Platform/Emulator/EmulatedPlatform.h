@@ -37,12 +37,18 @@
 
 namespace vorel::emulator {
 
+// Where an image is read from: <name>.efi, or the PE32 or TE section of the
+// firmware file <name>.ffs, as a PEI Foundation reads it. Either way the image
+// is named <name>.efi, the image the section holds.
+enum class ImageSource { kEfi, kFfs };
+
 struct ImageFiles {
   PeImage image;
   SymbolTable symbols;
 
-  // <directory>/<name>.efi and its link map <directory>/<name>.map.
-  static ImageFiles Load(const std::filesystem::path& directory, const std::string& name);
+  // The image from <directory> and its link map <directory>/<name>.map.
+  static ImageFiles Load(const std::filesystem::path& directory, const std::string& name,
+                         ImageSource source = ImageSource::kEfi);
 };
 
 struct PlatformImages {
@@ -52,7 +58,9 @@ struct PlatformImages {
   ImageFiles module;
   ImageFiles firmware;
 
-  static PlatformImages FromDirectory(const std::filesystem::path& directory);
+  // The firmware image always from its .efi; the module from `moduleSource`.
+  static PlatformImages FromDirectory(const std::filesystem::path& directory,
+                                      ImageSource moduleSource = ImageSource::kEfi);
 };
 
 // The substitute firmware's faults and parts; all defaults: a working platform.

@@ -18,14 +18,17 @@ class ImageLoadError : public EmulatorError {
   ImageLoadError(std::string image, std::string field, const std::string& detail)
       : EmulatorError("image '" + image + "': " + field + ": " + detail),
         image_(std::move(image)),
-        field_(std::move(field)) {}
+        field_(std::move(field)),
+        detail_(detail) {}
 
   const std::string& Image() const { return image_; }
   const std::string& Field() const { return field_; }
+  const std::string& Detail() const { return detail_; }
 
  private:
   std::string image_;
   std::string field_;
+  std::string detail_;
 };
 
 }  // namespace vorel::emulator

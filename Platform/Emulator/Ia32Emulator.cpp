@@ -14,6 +14,10 @@ constexpr std::uint8_t kHalt = 0xF4;
 constexpr std::uint32_t kFlagsReservedOne = 0x00000002;  // EFLAGS bit 1 always reads 1
 constexpr std::uint32_t kBreakpointVector = 3;
 constexpr std::uint32_t kMaximumInstructionBytes = 15;
+// A memory hook on an address no guest uses never runs; but while one exists,
+// Unicorn keeps EIP exact before every memory access, so a memory fault inside
+// a block names its own instruction.
+constexpr std::uint64_t kNeverAccessedAddress = 0xFFFFFFF0;
 
 std::string Hex32(std::uint32_t value) {
   char text[16];
@@ -69,7 +73,8 @@ Ia32Emulator::Ia32Emulator(machine::PortBus& bus, machine::VirtualClock& clock, 
   AddHook(UC_HOOK_INTR, reinterpret_cast<void*>(&OnInterrupt), this, 1, 0);
   AddHook(UC_HOOK_INSN_INVALID, reinterpret_cast<void*>(&OnInvalidInstruction), this, 1, 0);
   AddHook(UC_HOOK_MEM_UNMAPPED | UC_HOOK_MEM_PROT, reinterpret_cast<void*>(&OnBadMemory), this, 1, 0);
-  AddHook(UC_HOOK_MEM_READ | UC_HOOK_MEM_WRITE, reinterpret_cast<void*>(&OnProbe), this, 0xFFFFFFF0, 0xFFFFFFF0);
+  AddHook(UC_HOOK_MEM_READ | UC_HOOK_MEM_WRITE, reinterpret_cast<void*>(&OnNeverAccessed), this,
+          kNeverAccessedAddress, kNeverAccessedAddress);
 }
 
 Ia32Emulator::~Ia32Emulator() = default;
@@ -370,19 +375,17 @@ std::uint32_t Ia32Emulator::InstructionAtEip() const {
   return eip;
 }
 
-std::uint32_t Ia32Emulator::NextPortInstruction() {
+void Ia32Emulator::AdvanceToNextPortInstruction() {
   if (block_ == nullptr) {
-    return currentInstruction_;
+    return;
   }
   const auto& instructions = block_->instructions;
   while (portCursor_ < instructions.size() && !instructions[portCursor_].portAccess) {
     portCursor_++;
   }
-  if (portCursor_ == instructions.size()) {
-    return currentInstruction_;
+  if (portCursor_ < instructions.size()) {
+    currentInstruction_ = instructions[portCursor_++].address;
   }
-  currentInstruction_ = instructions[portCursor_++].address;
-  return currentInstruction_;
 }
 
 bool Ia32Emulator::OutlivesStage() {
@@ -473,7 +476,7 @@ void Ia32Emulator::OnDeadLoopPass() {
   }
 }
 
-bool Ia32Emulator::OnProbe(uc_engine*, uc_mem_type, std::uint64_t, int, std::int64_t, void*) { return true; }
+void Ia32Emulator::OnNeverAccessed(uc_engine*, uc_mem_type, std::uint64_t, int, std::int64_t, void*) {}
 
 void Ia32Emulator::OnBlock(uc_engine*, std::uint64_t address, std::uint32_t size, void* self) {
   auto* emulator = static_cast<Ia32Emulator*>(self);
@@ -552,7 +555,7 @@ std::uint32_t Ia32Emulator::OnPortIn(uc_engine*, std::uint32_t port, int size, v
   if (emulator->fault_) {
     return 0;  // the rest of a faulted block reaches no device
   }
-  emulator->NextPortInstruction();
+  emulator->AdvanceToNextPortInstruction();
   try {
     if (size != 1 && size != 4) {
       emulator->RecordFault(FaultKind::kUndefinedInstruction,
@@ -573,7 +576,7 @@ void Ia32Emulator::OnPortOut(uc_engine*, std::uint32_t port, int size, std::uint
   if (emulator->fault_) {
     return;
   }
-  emulator->NextPortInstruction();
+  emulator->AdvanceToNextPortInstruction();
   try {
     if (size != 1 && size != 4) {
       emulator->RecordFault(FaultKind::kUndefinedInstruction,

@@ -170,11 +170,14 @@ class Ia32Emulator {
   // it stopped or raised an exception: EIP itself, or the last instruction when
   // EIP is already past the block.
   std::uint32_t InstructionAtEip() const;
-  std::uint32_t NextPortInstruction();
+  // A port hook runs for the block's in and out instructions in their order:
+  // the next one is the instruction making this access.
+  void AdvanceToNextPortInstruction();
   bool OutlivesStage();
   void RunBudgetTail(const BudgetTail& tail);
 
-  static bool OnProbe(uc_engine* uc, uc_mem_type type, std::uint64_t address, int size, std::int64_t value, void* self);
+  static void OnNeverAccessed(uc_engine* uc, uc_mem_type type, std::uint64_t address, int size, std::int64_t value,
+                              void* self);
   static void OnBlock(uc_engine* uc, std::uint64_t address, std::uint32_t size, void* self);
   static void OnAddress(uc_engine* uc, std::uint64_t address, std::uint32_t size, void* hook);
   static void OnTrace(uc_engine* uc, std::uint64_t address, std::uint32_t size, void* hook);

@@ -6,40 +6,22 @@
 #include <iterator>
 
 #include "Platform/Emulator/EmulatorError.h"
+#include "Platform/Emulator/FirmwareFileFormat.h"
+#include "Platform/Emulator/ImageBytes.h"
 #include "Platform/Emulator/PeFormat.h"
 
 namespace vorel::emulator {
-
-namespace {
-
-// Guest pages are 4 KiB; sections are mapped with their own protection, so each
-// must start on a page of its own.
-constexpr std::uint32_t kPageSize = 0x1000;
-// Far above anything the two images need, and small enough for the guest map.
-constexpr std::uint32_t kMaximumImageSize = 0x01000000;
-
-bool Fits(std::uint64_t offset, std::uint64_t size, std::uint64_t limit) { return offset <= limit && size <= limit - offset; }
-
-std::string Hex(std::uint64_t value) {
-  char text[24];
-  std::snprintf(text, sizeof text, "0x%llX", static_cast<unsigned long long>(value));
-  return text;
-}
-
-template <typename T>
-T ReadAt(const std::vector<std::uint8_t>& bytes, std::uint64_t offset) {
-  T value;
-  std::memcpy(&value, bytes.data() + offset, sizeof value);
-  return value;
-}
-
-}  // namespace
 
 PeImage PeImage::Parse(std::string name, std::vector<std::uint8_t> file) {
   PeImage image;
   image.name_ = std::move(name);
   image.file_ = std::move(file);
-  image.ParseHeaders();
+  if (image.file_.size() >= sizeof(pi::kTeSignature) && ReadAt<std::uint16_t>(image.file_, 0) == pi::kTeSignature) {
+    image.form_ = ImageForm::kTe;
+    image.ParseTeHeaders();
+  } else {
+    image.ParsePeHeaders();
+  }
   return image;
 }
 
@@ -52,7 +34,7 @@ PeImage PeImage::FromFile(const std::filesystem::path& path) {
   return Parse(path.filename().string(), std::move(bytes));
 }
 
-void PeImage::ParseHeaders() {
+void PeImage::ParsePeHeaders() {
   auto fail = [this](const std::string& field, const std::string& detail) { throw ImageLoadError(name_, field, detail); };
   const std::uint64_t fileSize = file_.size();
 
@@ -112,15 +94,8 @@ void PeImage::ParseHeaders() {
     fail("section table", std::to_string(fileHeader.numberOfSections) + " sections at " + Hex(sectionTableOffset) +
                               " run past the file or the headers");
   }
-  ParseSections(static_cast<std::uint32_t>(sectionTableOffset), fileHeader.numberOfSections);
-
-  const bool entryExecutable = std::any_of(sections_.begin(), sections_.end(), [this](const PeSection& section) {
-    return section.executable && entryRva_ >= section.virtualAddress &&
-           entryRva_ - section.virtualAddress < section.virtualSize;
-  });
-  if (!entryExecutable) {
-    fail("entry point", Hex(entryRva_) + " is not inside an executable section");
-  }
+  ParseSections(static_cast<std::uint32_t>(sectionTableOffset), fileHeader.numberOfSections, 0);
+  CheckEntryPoint();
 
   if (optional.numberOfRvaAndSizes > pe::kBaseRelocationDirectory) {
     const auto directory = ReadAt<pe::DataDirectory>(
@@ -129,8 +104,18 @@ void PeImage::ParseHeaders() {
   }
 }
 
-void PeImage::ParseSections(std::uint32_t sectionTableOffset, std::uint16_t count) {
-  std::uint32_t previousEnd = sizeOfHeaders_;
+void PeImage::CheckEntryPoint() const {
+  const bool entryExecutable = std::any_of(sections_.begin(), sections_.end(), [this](const PeSection& section) {
+    return section.executable && entryRva_ >= section.virtualAddress &&
+           entryRva_ - section.virtualAddress < section.virtualSize;
+  });
+  if (!entryExecutable) {
+    throw ImageLoadError(name_, "entry point", Hex(entryRva_) + " is not inside an executable section");
+  }
+}
+
+void PeImage::ParseSections(std::uint32_t sectionTableOffset, std::uint16_t count, std::int64_t rawOffsetShift) {
+  std::uint32_t previousEnd = headerRva_ + sizeOfHeaders_;
   for (std::uint16_t index = 0; index < count; index++) {
     const auto header = ReadAt<pe::SectionHeader>(file_, sectionTableOffset + std::uint64_t{index} * sizeof(pe::SectionHeader));
     PeSection section;
@@ -138,10 +123,12 @@ void PeImage::ParseSections(std::uint32_t sectionTableOffset, std::uint16_t coun
     const std::string field = "section " + std::to_string(index) + " (" + section.name + ")";
     auto fail = [&](const std::string& what, const std::string& detail) { throw ImageLoadError(name_, field + " " + what, detail); };
 
+    // A virtual size of zero means the raw size; raw bytes past the virtual size
+    // are file padding and stay out of memory, virtual bytes past the raw ones are zero.
     section.virtualAddress = header.virtualAddress;
-    section.virtualSize = std::max(header.virtualSize, header.sizeOfRawData);
-    section.rawOffset = header.pointerToRawData;
+    section.virtualSize = header.virtualSize != 0 ? header.virtualSize : header.sizeOfRawData;
     section.rawSize = std::min(header.sizeOfRawData, section.virtualSize);
+    const std::int64_t rawOffset = std::int64_t{header.pointerToRawData} + rawOffsetShift;
     section.readable = (header.characteristics & pe::kSectionRead) != 0;
     section.writable = (header.characteristics & pe::kSectionWrite) != 0;
     section.executable = (header.characteristics & pe::kSectionExecute) != 0;
@@ -153,10 +140,13 @@ void PeImage::ParseSections(std::uint32_t sectionTableOffset, std::uint16_t coun
       fail("virtual size", Hex(section.virtualAddress) + " + " + Hex(section.virtualSize) + " runs past the image size " +
                                Hex(sizeOfImage_));
     }
-    if (section.rawSize != 0 && !Fits(section.rawOffset, section.rawSize, file_.size())) {
-      fail("raw data", Hex(section.rawOffset) + " + " + Hex(section.rawSize) + " runs past the file of " +
+    // The whole raw data the header declares must be in the file, padding included.
+    if (header.sizeOfRawData != 0 &&
+        (rawOffset < 0 || !Fits(static_cast<std::uint64_t>(rawOffset), header.sizeOfRawData, file_.size()))) {
+      fail("raw data", Hex(header.pointerToRawData) + " + " + Hex(header.sizeOfRawData) + " runs past the file of " +
                            Hex(file_.size()) + " bytes");
     }
+    section.rawOffset = section.rawSize != 0 ? static_cast<std::uint32_t>(rawOffset) : 0;
     previousEnd = section.virtualAddress + section.virtualSize;
     sections_.push_back(section);
   }
@@ -202,7 +192,7 @@ void PeImage::ParseRelocations(std::uint32_t directoryRva, std::uint32_t directo
 
 std::vector<std::uint8_t> PeImage::Layout() const {
   std::vector<std::uint8_t> image(sizeOfImage_, 0);
-  std::copy_n(file_.begin(), sizeOfHeaders_, image.begin());
+  std::copy_n(file_.begin(), sizeOfHeaders_, image.begin() + headerRva_);
   for (const PeSection& section : sections_) {
     std::copy_n(file_.begin() + section.rawOffset, section.rawSize, image.begin() + section.virtualAddress);
   }

@@ -76,6 +76,8 @@ TEST_F(DebugMessageRecordTest, ArgumentsArePackedByTheFormatScanWithNothingElseI
   const Case cases[] = {
       {"%d%lx", [&] { ReportDebugMessage(DEBUG_INFO, "%d%lx", 7, wide); }, PackedArguments({{7, 4}, {wide, 8}})},
       {"%-08.3lx", [&] { ReportDebugMessage(DEBUG_INFO, "%-08.3lx", wide); }, PackedArguments({{wide, 8}})},
+      {"%+d% d", [&] { ReportDebugMessage(DEBUG_INFO, "%+d% d", 5, 9); }, PackedArguments({{5, 4}, {9, 4}})},
+      {"%+ 5Lx", [&] { ReportDebugMessage(DEBUG_INFO, "%+ 5Lx", wide); }, PackedArguments({{wide, 8}})},
       {"%*d", [&] { ReportDebugMessage(DEBUG_INFO, "%*d", 5, 9); }, PackedArguments({{5, 4}, {9, 4}})},
       {"%*lx", [&] { ReportDebugMessage(DEBUG_INFO, "%*lx", 5, wide); }, PackedArguments({{5, 4}, {wide, 8}})},
       {"%l*x", [&] { ReportDebugMessage(DEBUG_INFO, "%l*x", 5, wide); }, PackedArguments({{5, 4}, {wide, 8}})},

@@ -9,6 +9,7 @@
 #include "Platform/Emulator/GuestLayout.h"
 #include "Platform/Emulator/PeImage.h"
 #include "Platform/Emulator/SymbolTable.h"
+#include "Tests/System/BlobMachine.h"
 #include "Tests/System/SystemImages.h"
 #include "Tests/System/TestImageBuilder.h"
 
@@ -124,6 +125,72 @@ TEST(PeImageTest, RelocationTargetAtTheLastWordOfTheImageIsAcceptedAndOneBytePas
   EXPECT_NO_THROW(PeImage::Parse("Test.efi", image.Build()));
   image.relocatedRvas = {0x3FFD};
   EXPECT_THROW(PeImage::Parse("Test.efi", image.Build()), ImageLoadError);
+}
+
+// A data section whose raw part is one file-alignment unit and whose zero-initialised
+// rest takes no file bytes, as a linker lays out data followed by its .bss; the
+// code's raw data is padded with a byte that must not reach memory.
+constexpr std::uint32_t kZeroFilledRawSize = kTestImageFileAlignment;
+constexpr std::uint32_t kZeroFilledVirtualSize = 0x1000;
+constexpr std::uint32_t kStraddlingWord = kDataRva + kZeroFilledRawSize - 2;  // two bytes of file, two of zero fill
+constexpr std::uint32_t kFirstZeroWord = kStraddlingWord + 4;
+constexpr std::uint32_t kLastZeroWord = kDataRva + kZeroFilledVirtualSize - 4;
+constexpr std::uint8_t kGarbagePadding = 0xCC;
+
+TestImage ZeroFilledData() {
+  TestImage image;
+  // mov eax, [first zero word]; mov [last zero word], eax; ret
+  image.sections.push_back({".text",
+                            {0xA1, 0x02, 0x22, 0x40, 0x00, 0xA3, 0xFC, 0x2F, 0x40, 0x00, 0xC3},
+                            false, true});
+  std::vector<std::uint8_t> data(kZeroFilledRawSize, 0x5A);
+  data[0] = 0x00, data[1] = 0x10, data[2] = 0x40, data[3] = 0x00;  // the code's address
+  data[kZeroFilledRawSize - 2] = 0x34, data[kZeroFilledRawSize - 1] = 0x12;
+  image.sections.push_back({".data", data, true, false, kZeroFilledVirtualSize - kZeroFilledRawSize});
+  image.relocatedRvas = {0x1001, 0x1006, kDataRva, kStraddlingWord, kFirstZeroWord, kLastZeroWord};
+  image.symbols.push_back({"ZeroFill", 0x1000});
+  image.filePadding = kGarbagePadding;
+  return image;
+}
+
+TEST(PeImageTest, ZeroFilledSectionTailIsZeroAndRelocationsInAndBesideItAreApplied) {
+  const PeImage image = PeImage::Parse("Test.efi", ZeroFilledData().Build());
+  ASSERT_EQ(image.Sections().size(), 3u);
+  EXPECT_EQ(image.Sections()[0].rawSize, 11u) << "raw bytes past the virtual size are padding, not code";
+  EXPECT_EQ(image.Sections()[1].rawSize, kZeroFilledRawSize);
+  EXPECT_EQ(image.Sections()[1].virtualSize, kZeroFilledVirtualSize);
+
+  constexpr std::uint32_t kMovedBase = 0x00300000;
+  constexpr std::uint32_t kDelta = kMovedBase - kTestImagePreferredBase;
+  for (const std::uint32_t base : {kTestImagePreferredBase, kMovedBase}) {
+    SCOPED_TRACE("mapped at " + std::to_string(base));
+    const std::uint32_t delta = base - kTestImagePreferredBase;
+    const std::vector<std::uint8_t> mapped = image.MapAt(base);
+    EXPECT_TRUE(std::all_of(mapped.begin() + 0x1000 + 11, mapped.begin() + kDataRva,
+                            [](std::uint8_t byte) { return byte == 0; }))
+        << "the code's file padding reached memory";
+    EXPECT_EQ(Peek32(mapped, kDataRva), base + 0x1000);
+    EXPECT_EQ(Peek32(mapped, kStraddlingWord), 0x00001234u + delta);
+    EXPECT_EQ(Peek32(mapped, kFirstZeroWord), delta);
+    EXPECT_EQ(Peek32(mapped, kLastZeroWord), delta);
+    std::size_t nonZero = 0;
+    for (std::uint32_t rva = kFirstZeroWord + 4; rva < kLastZeroWord; rva++) {
+      nonZero += mapped[rva] != 0;
+    }
+    EXPECT_EQ(nonZero, 0u) << "the zero fill between the relocated words";
+  }
+
+  // Run at the moved base: the code reads a relocated word of the zero fill and
+  // writes into the fill's last page, which is mapped writable with the section.
+  BlobMachine machine;
+  const emulator::LoadedImage& loaded = machine.cpu.LoadImage(
+      image, emulator::SymbolTable::ParseLinkMap(ZeroFilledData().LinkMap(), "Test.map"), kBlobBase);
+  ASSERT_EQ(kBlobBase, kMovedBase);
+  const emulator::CallResult result = machine.cpu.Call(loaded.entry, {}, kBlobBudget);
+  ASSERT_TRUE(result.Returned()) << (result.fault ? result.fault->Describe() : "");
+  EXPECT_EQ(*result.value, kDelta);
+  const std::vector<std::uint8_t> written = machine.cpu.Engine().Read(kBlobBase + kLastZeroWord, 4);
+  EXPECT_EQ(Peek32(written, 0), kDelta);
 }
 
 TEST(PeImageTest, TheModuleImageLoadsAndEveryRelocatedPointerStaysInsideIt) {

@@ -54,7 +54,8 @@ std::vector<std::uint8_t> TestImage::Build() const {
     rawOffsets.push_back(fileSize);
     fileSize += AlignUp(static_cast<std::uint32_t>(section.bytes.size()), kTestImageFileAlignment);
   }
-  std::vector<std::uint8_t> file(fileSize, 0);
+  std::vector<std::uint8_t> file(fileSize, filePadding);
+  std::fill_n(file.begin(), kTestImageHeadersSize, 0);
 
   pe::DosHeader dos{};
   dos.magic = pe::kDosMagic;
@@ -88,7 +89,7 @@ std::vector<std::uint8_t> TestImage::Build() const {
     const TestSection& section = all[index];
     pe::SectionHeader sectionHeader{};
     std::memcpy(sectionHeader.name, section.name.data(), std::min(section.name.size(), sizeof sectionHeader.name));
-    sectionHeader.virtualSize = static_cast<std::uint32_t>(section.bytes.size());
+    sectionHeader.virtualSize = static_cast<std::uint32_t>(section.bytes.size()) + section.zeroFill;
     sectionHeader.virtualAddress = SectionRva(index);
     sectionHeader.sizeOfRawData = AlignUp(static_cast<std::uint32_t>(section.bytes.size()), kTestImageFileAlignment);
     sectionHeader.pointerToRawData = rawOffsets[index];

@@ -19,6 +19,9 @@ struct TestSection {
   std::vector<std::uint8_t> bytes;
   bool writable = false;
   bool executable = false;
+  // Zero bytes after `bytes` that take no file bytes: the section's virtual size
+  // exceeds its raw size by this much (the section must still fit its page).
+  std::uint32_t zeroFill = 0;
 };
 
 struct TestImage {
@@ -26,6 +29,8 @@ struct TestImage {
   std::uint32_t entryRva = 0x1000;
   std::vector<std::uint32_t> relocatedRvas;  // each gets one HIGHLOW relocation
   std::vector<std::pair<std::string, std::uint32_t>> symbols;  // C names and RVAs
+  // What fills each section's raw data from its last byte to the file alignment.
+  std::uint8_t filePadding = 0;
 
   static std::uint32_t SectionRva(std::size_t index) { return 0x1000 * static_cast<std::uint32_t>(index + 1); }
 

@@ -75,6 +75,23 @@ TEST_P(DifferentialTest, EmulatedAndNativeRunsAgree) {
 #endif
 }
 
+// What ships is what is simulated: the module taken from the image section of
+// VorelEventWorkerPei.ffs prints exactly what the module taken from its .efi
+// prints, byte for byte, with the same exit status.
+TEST_P(DifferentialTest, ModuleFromItsFirmwareFileRunsAsFromItsImage) {
+#ifndef VOREL_EMULATED_SIM
+  GTEST_SKIP() << "this build has no emulated vorel-sim";
+#else
+  const std::string& scenario = GetParam();
+  const ProgramRun efi = RunProgram(VOREL_EMULATED_SIM, {scenario, "--json", "--trace-io"});
+  const ProgramRun ffs = RunProgram(VOREL_EMULATED_SIM, {scenario, "--json", "--trace-io", "--image-from", "ffs"});
+  EXPECT_EQ(ffs.exitStatus, efi.exitStatus) << ffs.err;
+  EXPECT_EQ(ffs.out, efi.out);
+  EXPECT_EQ(ffs.err, efi.err);
+  EXPECT_FALSE(efi.out.empty());
+#endif
+}
+
 INSTANTIATE_TEST_SUITE_P(Scenarios, DifferentialTest, ::testing::ValuesIn(ComparedScenarios()),
                          [](const auto& info) {
                            std::string name = std::filesystem::path(info.param).stem().string();

@@ -75,6 +75,13 @@ TEST_F(BaseSupportTest, StringCopyToNullAssertsAndWritesNothing) {
   EXPECT_EQ(RecordedDiagnostics::AssertionTexts(), Texts{"Destination != ((void *) 0)"});
 }
 
+TEST_F(BaseSupportTest, StringCopyFromNullAssertsInBothLengthChecksAndWritesNothing) {
+  char destination[] = "xyz";
+  EXPECT_EQ(AsciiStrCopy(destination, nullptr), destination);
+  EXPECT_STREQ(destination, "xyz");
+  EXPECT_EQ(RecordedDiagnostics::AssertionTexts(), (Texts{"String != ((void *) 0)", "String != ((void *) 0)"}));
+}
+
 struct ArithmeticCase {
   UINT64 dividend;
   UINT32 divisor;
@@ -108,6 +115,9 @@ TEST_F(BaseSupportTest, DivisionByZeroAssertsAndYieldsZero) {
   EXPECT_EQ(DivU64x32Remainder(1000, 0, &remainder), 0u);
   EXPECT_EQ(remainder, 0u);
   EXPECT_EQ(RecordedDiagnostics::AssertionTexts(), Texts{"Divisor != 0"});
+  // Without a remainder to write, the same: nothing is written through the null pointer.
+  EXPECT_EQ(DivU64x32Remainder(1000, 0, nullptr), 0u);
+  EXPECT_EQ(RecordedDiagnostics::AssertionTexts(), (Texts{"Divisor != 0", "Divisor != 0"}));
 }
 
 TEST_F(BaseSupportTest, UnalignedAccessIsLittleEndianAtAnyOffset) {

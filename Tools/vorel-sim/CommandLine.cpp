@@ -51,6 +51,9 @@ int RunCommandLine(int argc, char** argv, const std::string& name, const std::st
   app.add_flag("--profile", options.profile,
                "Also show, for the start-up and each report, the module's instructions by function (emulated run)")
       ->excludes("--json");
+  std::string imageFrom = "efi";
+  app.add_option("--image-from", imageFrom, "Take the module from its .efi (the default) or from its .ffs")
+      ->check(CLI::IsMember({"efi", "ffs"}));
   app.add_option("--gdb", options.gdbAddress,
                  "Stop before the module's entry and serve a GDB remote session on [HOST:]PORT (loopback unless a "
                  "host is given; port 0 picks a free one; docs/debugging.md)");
@@ -61,6 +64,7 @@ int RunCommandLine(int argc, char** argv, const std::string& name, const std::st
     const int status = app.exit(error);
     return status == 0 ? kExitSuccess : kExitBadInput;
   }
+  options.imageFrom = imageFrom == "ffs" ? ImageFrom::kFfs : ImageFrom::kEfi;
 
   Scenario scenario;
   try {

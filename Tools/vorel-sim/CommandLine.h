@@ -1,5 +1,5 @@
 // The command line both programs share:
-//   PROGRAM [SCENARIO] [--json] [--trace-io]
+//   PROGRAM [SCENARIO] [--json] [--trace-io] [--profile] [--image-from efi|ffs]
 // Exit status: 0 the run ended normally, 1 a fault stopped it, 2 the scenario or
 // the command line is wrong (nothing was run), 3 the runner could not run.
 #pragma once

@@ -192,7 +192,8 @@ SimulationResult RunEmulated(const Scenario& scenario, const RunOptions& options
   result.runner = "emulated";
   result.scenario = scenario.source;
   try {
-    const emulator::PlatformImages images = emulator::PlatformImages::FromDirectory(imageDirectory);
+    const emulator::PlatformImages images = emulator::PlatformImages::FromDirectory(
+        imageDirectory, options.imageFrom == ImageFrom::kFfs ? emulator::ImageSource::kFfs : emulator::ImageSource::kEfi);
     machine::Board board(BoardConfigurationFor(scenario));
     ApplyOverrides(board, scenario);
     result.start.clockBefore = ReadClockRegisters(board.realTimeClock);
