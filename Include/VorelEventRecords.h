@@ -9,11 +9,7 @@
 
 #include "Base.h"
 #include "Pi/StatusCode.h"
-
-// How the payload of a report is found (VOREL_EVENT_CODE_DATA.DataType).
-#define VOREL_DATA_TYPE_TABLE_TEXT  0
-#define VOREL_DATA_TYPE_SIZED       3
-#define VOREL_DATA_TYPE_TEXT        9
+#include "RecordLayout.h"
 
 typedef struct {
   EFI_STATUS_CODE_DATA  DataHeader;
@@ -44,10 +40,6 @@ typedef struct {
   UINT32       Count;
 } VOREL_PACKED EVENT_HEADER;
 
-#define EVENT_RECORD_TAG_SIZE      2
-#define EVENT_RECORD_MAXIMUM_DATA  228
-#define EVENT_HEADER_MARKER        1
-
 typedef struct {
   UINT16        RecordTag;
   EVENT_HEADER  Header;
@@ -59,25 +51,26 @@ static_assert (offsetof (VOREL_EVENT_CODE_DATA, DataHeader) == 0, "DataHeader at
 static_assert (offsetof (VOREL_EVENT_CODE_DATA, DataType) == 20, "DataType at 20");
 static_assert (offsetof (VOREL_EVENT_CODE_DATA, DataAddress) == 24, "DataAddress at 24");
 
-static_assert (sizeof (EVENT_STAMP) == 6, "EVENT_STAMP is 6 bytes");
+static_assert (sizeof (EVENT_STAMP) == EVENT_STAMP_SIZE, "EVENT_STAMP is 6 bytes");
 static_assert (offsetof (EVENT_STAMP, Year) == 1, "Year at 1");
 static_assert (offsetof (EVENT_STAMP, Month) == 2, "Month at 2");
 static_assert (offsetof (EVENT_STAMP, Day) == 3, "Day at 3");
 static_assert (offsetof (EVENT_STAMP, Hour) == 4, "Hour at 4");
 static_assert (offsetof (EVENT_STAMP, Minute) == 5, "Minute at 5");
 
-static_assert (sizeof (EVENT_HEADER) == 28, "EVENT_HEADER is 28 bytes");
-static_assert (offsetof (EVENT_HEADER, StatusCodeValue) == 2, "StatusCodeValue at 2");
-static_assert (offsetof (EVENT_HEADER, Marker) == 6, "Marker at 6");
-static_assert (offsetof (EVENT_HEADER, Severity) == 7, "Severity at 7");
-static_assert (offsetof (EVENT_HEADER, EventClass) == 8, "EventClass at 8");
-static_assert (offsetof (EVENT_HEADER, EventCode) == 10, "EventCode at 10");
-static_assert (offsetof (EVENT_HEADER, FirstTime) == 12, "FirstTime at 12");
-static_assert (offsetof (EVENT_HEADER, LastTime) == 18, "LastTime at 18");
-static_assert (offsetof (EVENT_HEADER, Count) == 24, "Count at 24");
+static_assert (sizeof (EVENT_HEADER) == 28 && sizeof (EVENT_HEADER) == EVENT_HEADER_SIZE, "EVENT_HEADER is 28 bytes");
+static_assert (offsetof (EVENT_HEADER, Length) == EVENT_HEADER_LENGTH_OFFSET, "Length at 0");
+static_assert (offsetof (EVENT_HEADER, StatusCodeValue) == 2 && EVENT_HEADER_VALUE_OFFSET == 2, "StatusCodeValue at 2");
+static_assert (offsetof (EVENT_HEADER, Marker) == 6 && EVENT_HEADER_MARKER_OFFSET == 6, "Marker at 6");
+static_assert (offsetof (EVENT_HEADER, Severity) == 7 && EVENT_HEADER_SEVERITY_OFFSET == 7, "Severity at 7");
+static_assert (offsetof (EVENT_HEADER, EventClass) == 8 && EVENT_HEADER_CLASS_OFFSET == 8, "EventClass at 8");
+static_assert (offsetof (EVENT_HEADER, EventCode) == 10 && EVENT_HEADER_CODE_OFFSET == 10, "EventCode at 10");
+static_assert (offsetof (EVENT_HEADER, FirstTime) == 12 && EVENT_HEADER_FIRST_TIME_OFFSET == 12, "FirstTime at 12");
+static_assert (offsetof (EVENT_HEADER, LastTime) == 18 && EVENT_HEADER_LAST_TIME_OFFSET == 18, "LastTime at 18");
+static_assert (offsetof (EVENT_HEADER, Count) == 24 && EVENT_HEADER_COUNT_OFFSET == 24, "Count at 24");
 
 static_assert (sizeof (EVENT_RECORD) == 258, "EVENT_RECORD holds 2 + 28 + 228 bytes");
-static_assert (offsetof (EVENT_RECORD, Header) == 2, "header at 2");
+static_assert (offsetof (EVENT_RECORD, Header) == EVENT_RECORD_TAG_SIZE, "header at 2");
 static_assert (offsetof (EVENT_RECORD, Payload) == 30, "payload at 30");
 
 #endif

@@ -11,11 +11,8 @@
 
 #include "Base.h"
 #include "BuildSettings.h"
+#include "RecordLayout.h"
 #include "Uefi/EfiStatus.h"
-
-// Error levels of the module's own messages.
-#define DEBUG_ERROR  0x80000000u
-#define DEBUG_INFO   0x00000040u
 
 // TRUE when the debug property mask lets debug messages through. The mask is a
 // build setting, so every site's test folds away.

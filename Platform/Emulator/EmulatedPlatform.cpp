@@ -54,11 +54,14 @@ std::uint32_t AlignUp(std::uint32_t value, std::uint32_t alignment) { return (va
 
 }  // namespace
 
-ImageFiles ImageFiles::Load(const std::filesystem::path& directory, const std::string& name, ImageSource source) {
+PeImage ImageFiles::LoadImage(const std::filesystem::path& directory, const std::string& name, ImageSource source) {
   const std::string imageName = name + ".efi";
-  PeImage image = source == ImageSource::kFfs ? FirmwareFile::FromFile(directory / (name + ".ffs")).Image(imageName)
-                                              : PeImage::FromFile(directory / imageName);
-  return {std::move(image), SymbolTable::FromMapFile(directory / (name + ".map"))};
+  return source == ImageSource::kFfs ? FirmwareFile::FromFile(directory / (name + ".ffs")).Image(imageName)
+                                     : PeImage::FromFile(directory / imageName);
+}
+
+ImageFiles ImageFiles::Load(const std::filesystem::path& directory, const std::string& name, ImageSource source) {
+  return {LoadImage(directory, name, source), SymbolTable::FromMapFile(directory / (name + ".map"))};
 }
 
 PlatformImages PlatformImages::FromDirectory(const std::filesystem::path& directory, ImageSource moduleSource) {
@@ -197,6 +200,8 @@ StageResult EmulatedPlatform::TakeStage() {
   stage.portAccesses = board_.bus.Accesses().size() - stageStartPortAccesses_;
   stageStartPortAccesses_ = board_.bus.Accesses().size();
   deepestStack_ = std::max(deepestStack_, stage.stackDepth);
+  stage.portAccessesAtEnd = board_.bus.Accesses().size();
+  stage.windowAccessesAtEnd = window_.Accesses().size();
   return stage;
 }
 

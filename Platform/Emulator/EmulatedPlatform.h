@@ -49,6 +49,8 @@ struct ImageFiles {
   // The image from <directory> and its link map <directory>/<name>.map.
   static ImageFiles Load(const std::filesystem::path& directory, const std::string& name,
                          ImageSource source = ImageSource::kEfi);
+  // The image alone, from <directory>/<name>.efi or, for kFfs, <name>.ffs.
+  static PeImage LoadImage(const std::filesystem::path& directory, const std::string& name, ImageSource source);
 };
 
 struct PlatformImages {
@@ -138,6 +140,9 @@ struct StageResult {
   std::uint64_t moduleInstructions = 0;  // those inside the module's image
   std::uint64_t portAccesses = 0;        // on the board's port bus
   std::vector<FunctionInstructions> moduleProfile;  // the same by function, most first
+  // Port and window accesses made by the end of the stage, so a trace splits by stage.
+  std::size_t portAccessesAtEnd = 0;
+  std::size_t windowAccessesAtEnd = 0;
 };
 
 struct StartResult : StageResult {

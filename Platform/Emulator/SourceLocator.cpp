@@ -21,6 +21,10 @@ std::optional<DebugImage> MatchingDebugImage(const std::filesystem::path& direct
   if (!std::filesystem::exists(path)) {
     return std::nullopt;
   }
+  if (!std::filesystem::exists(directory / imageFile)) {
+    problem = path.filename().string() + " lies without " + imageFile + " to compare it with";
+    return std::nullopt;
+  }
   DebugImage debugImage = DebugImage::FromFile(path);
   if (const auto difference = DifferenceFromShipped(DebugImage::FromFile(directory / imageFile), debugImage)) {
     problem = path.filename().string() + " is not the debug image of " + imageFile + ": " + *difference;

@@ -4,6 +4,7 @@
 
 #include "DiagnosticRecords.h"
 #include "Platform/Rendering/DiagnosticText.h"
+#include "Platform/Rendering/FormatDirective.h"
 
 namespace vorel::rendering {
 
@@ -17,7 +18,6 @@ constexpr unsigned kBitsPerByte = 8;
 constexpr unsigned kDecimalBase = 10;
 // Bounds that keep a bad record or a bad address from producing endless text.
 constexpr std::size_t kLongestString = 4096;
-constexpr std::size_t kWidestField = 256;
 constexpr std::size_t kGuidSize = 16;
 constexpr std::size_t kTimeSize = 16;
 constexpr const char* kMissingArgument = "<?>";
@@ -53,16 +53,7 @@ class ArgumentReader {
   std::size_t cursor_ = kArgumentsBegin;
 };
 
-struct Directive {
-  bool left = false;
-  bool plus = false;
-  bool space = false;
-  bool zero = false;
-  bool isLong = false;
-  std::size_t width = 0;
-  std::optional<std::size_t> precision;
-  char conversion = '\0';
-};
+using Directive = FormatDirective;
 
 std::string Unreadable(std::uint32_t address) {
   char text[32];
@@ -178,26 +169,6 @@ std::string Character(std::uint64_t value, const Directive& directive) {
   return Pad(std::string(1, printable ? static_cast<char>(character) : '?'), directive);
 }
 
-std::size_t ArgumentSize(const Directive& directive) {
-  switch (directive.conversion) {
-    case 'p':
-    case 'X':
-    case 'x':
-    case 'd':
-      return directive.isLong ? kLongSize : kWordSize;
-    case 's':
-    case 'S':
-    case 'a':
-    case 'g':
-    case 't':
-    case 'c':
-    case 'r':
-      return kWordSize;
-    default:
-      return 0;
-  }
-}
-
 std::string Convert(const Directive& directive, std::uint64_t value, const MemoryReader& memory) {
   constexpr unsigned kHexBase = 16;
   const auto address = static_cast<std::uint32_t>(value);
@@ -230,22 +201,6 @@ std::string Convert(const Directive& directive, std::uint64_t value, const Memor
   }
 }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-// A width or precision from the arguments; a negative width left-justifies.
-void TakeStar(Directive& directive, bool inPrecision, ArgumentReader& arguments) {
-  const auto value = static_cast<std::int32_t>(arguments.Take(kWordSize).value_or(0));
-  if (inPrecision) {
-    directive.precision = std::min<std::size_t>(value < 0 ? 0 : static_cast<std::size_t>(value), kWidestField);
-    return;
-  }
-  if (value < 0) {
-    directive.left = true;
-  }
-  const std::int64_t magnitude = value < 0 ? -std::int64_t{value} : value;
-  directive.width = std::min<std::size_t>(static_cast<std::size_t>(magnitude), kWidestField);
-}
-
 }  // namespace
 
 std::uint32_t DebugMessageLevel(std::span<const std::uint8_t> record) {
@@ -268,36 +223,9 @@ std::string RenderDebugMessage(std::span<const std::uint8_t> record, const Memor
     }
     const std::size_t start = at;
     Directive directive;
-    bool inPrecision = false;
-    for (at++; at < format.size(); at++) {
-      const char c = format[at];
-      if (c == '-') {
-        directive.left = true;
-      } else if (c == '+') {
-        directive.plus = true;
-      } else if (c == ' ') {
-        directive.space = true;
-      } else if (c == '.') {
-        inPrecision = true;
-        directive.precision = 0;
-      } else if (IsDigit(c)) {
-        const auto digit = static_cast<std::size_t>(c - '0');
-        if (inPrecision) {
-          directive.precision = std::min(*directive.precision * kDecimalBase + digit, kWidestField);
-        } else if (c == '0' && directive.width == 0) {
-          directive.zero = true;
-        } else {
-          directive.width = std::min(directive.width * kDecimalBase + digit, kWidestField);
-        }
-      } else if (c == 'l' || c == 'L') {
-        directive.isLong = true;
-      } else if (c == '*') {
-        TakeStar(directive, inPrecision, arguments);
-      } else {
-        directive.conversion = c;
-        break;
-      }
-    }
+    at = ScanDirective(format, at, directive, [&arguments] {
+      return static_cast<std::int32_t>(arguments.Take(kWordSize).value_or(0));
+    });
     // A directive cut off by the end of the format takes nothing and stays as written.
     if (at == format.size()) {
       text += format.substr(start);
@@ -307,7 +235,7 @@ std::string RenderDebugMessage(std::span<const std::uint8_t> record, const Memor
       text.push_back('%');
       continue;
     }
-    const std::size_t size = ArgumentSize(directive);
+    const std::size_t size = DirectiveArgumentSize(directive);
     if (size == 0) {
       text += format.substr(start, at - start + 1);
       continue;

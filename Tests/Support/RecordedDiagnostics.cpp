@@ -1,7 +1,9 @@
 #include "Tests/Support/RecordedDiagnostics.h"
 
 #include <cstdarg>
-#include <cstring>
+#include <string_view>
+
+#include "Platform/Rendering/FormatDirective.h"
 
 namespace vorel::test {
 
@@ -9,41 +11,26 @@ namespace {
 
 std::vector<DiagnosticEvent> events;
 
-// Pulls the arguments a format names, by the sizes debug message records use:
-// '*' and the conversions s S a g t c r take 4 bytes, p X x d take 4 or (with
-// l or L) 8 bytes, every other conversion takes none.
+// Pulls the arguments a format names, by the sizes debug message records use,
+// with the renderer's own scan of each directive: a '*' takes a word, a
+// conversion 4 or 8 bytes, as one or two words (low word first).
 std::vector<std::uint32_t> TakeArguments(const char* format, va_list arguments) {
+  constexpr std::size_t kWordSize = sizeof(std::uint32_t);
+  const std::string_view text(format);
   std::vector<std::uint32_t> words;
-  for (const char* cursor = format; *cursor != '\0'; cursor++) {
-    if (*cursor != '%') {
+  for (std::size_t at = 0; at < text.size(); at++) {
+    if (text[at] != '%') {
       continue;
     }
-    bool isLong = false;
-    for (cursor++;; cursor++) {
-      const char c = *cursor;
-      if (c == '.' || c == '-' || c == '+' || c == ' ' || (c >= '0' && c <= '9')) {
-        continue;
-      }
-      if (c == 'l' || c == 'L') {
-        isLong = true;
-        continue;
-      }
-      if (c == '*') {
-        words.push_back(va_arg(arguments, std::uint32_t));
-        continue;
-      }
-      break;
-    }
-    const char conversion = *cursor;
-    if (conversion == '\0') {
-      break;
-    }
-    if (std::strchr("pXxd", conversion) != nullptr) {
+    rendering::FormatDirective directive;
+    at = rendering::ScanDirective(text, at, directive, [&words, &arguments] {
       words.push_back(va_arg(arguments, std::uint32_t));
-      if (isLong) {
-        words.push_back(va_arg(arguments, std::uint32_t));
-      }
-    } else if (std::strchr("sSagtcr", conversion) != nullptr) {
+      return static_cast<std::int32_t>(words.back());
+    });
+    if (at == text.size()) {
+      break;
+    }
+    for (std::size_t taken = 0; taken < rendering::DirectiveArgumentSize(directive); taken += kWordSize) {
       words.push_back(va_arg(arguments, std::uint32_t));
     }
   }

@@ -73,7 +73,7 @@ TEST(JsonReport, WholeDocumentOfAFaultedRun) {
   "reports": [{
     "report": 2, "repetition": 1, "value": 2148532401, "type": 2, "data_type": 3, "size": 0,
     "address": 1077816, "result": null,
-    "records": [{"kind": 1, "size": 4, "bytes": "bf01000a"}],
+    "records": [{"kind": 1, "size": 4, "bytes": "bf01000a", "decoded": {"tag": 447, "header": null, "payload": null}}],
     "messages": [],
     "assertions": [{"file": "Universal/A.cpp", "line": 204, "expression": "Size > 0"}]
   }],
@@ -107,17 +107,77 @@ TEST(JsonReport, AbsentPartsAreNullOrLeftOut) {
   EXPECT_TRUE(document["start"]["status"].is_null());
   EXPECT_FALSE(document.contains("io")) << "the trace appears only when it was asked for";
 
-  result.io.emplace();
+  EXPECT_FALSE(document["start"].contains("io"));
+  EXPECT_FALSE(document["reports"][0].contains("io"));
+
+  result.ioTraced = true;
   EXPECT_EQ(ToJson(result)["io"], nlohmann::ordered_json::array()) << "asked for, even when empty";
+  EXPECT_EQ(ToJson(result)["start"]["io"], nlohmann::ordered_json::array());
+  EXPECT_EQ(ToJson(result)["reports"][0]["io"], nlohmann::ordered_json::array());
 }
 
 TEST(JsonReport, TraceEntries) {
   SimulationResult result = FaultedRun();
-  result.io = {{1000000, "port", 0x74, 1, false, 0x00}, {2000000, "window", 0x0FED002D, 4, true, 0xDEADBEEF}};
-  EXPECT_EQ(ToJson(result)["io"], nlohmann::ordered_json::parse(R"([
-    {"picoseconds": 1000000, "space": "port", "address": 116, "width": 1, "direction": "read", "value": 0},
+  result.ioTraced = true;
+  result.start.io = {{1000000, "port", 0x74, 1, false, 0x00}, {2000000, "window", 0x0FED002D, 4, true, 0xDEADBEEF}};
+  result.reports[0].io = {{3000000, "port", 0xCFC, 4, false, 0xFE000000}, {4000000, "port", 0x80, 1, true, 0x55}};
+  const nlohmann::ordered_json start = nlohmann::ordered_json::parse(R"([
+    {"picoseconds": 1000000, "space": "port", "address": 116, "width": 1, "direction": "read", "value": 0,
+     "target": "clock index"},
     {"picoseconds": 2000000, "space": "window", "address": 267190317, "width": 4, "direction": "write",
-     "value": 3735928559}])"));
+     "value": 3735928559, "target": "settings window"}])");
+  const nlohmann::ordered_json report = nlohmann::ordered_json::parse(R"([
+    {"picoseconds": 3000000, "space": "port", "address": 3324, "width": 4, "direction": "read", "value": 4261412864,
+     "target": "PCI data"},
+    {"picoseconds": 4000000, "space": "port", "address": 128, "width": 1, "direction": "write", "value": 85,
+     "target": "port"}])");
+  const nlohmann::ordered_json document = ToJson(result);
+  EXPECT_EQ(document["start"]["io"], start) << "each stage holds its own accesses";
+  EXPECT_EQ(document["reports"][0]["io"], report);
+  nlohmann::ordered_json all = start;
+  all.insert(all.end(), report.begin(), report.end());
+  EXPECT_EQ(document["io"], all) << "and the whole run's list holds them all, in order";
+}
+
+// A whole record, and the text of a payload only where it reads as text.
+TEST(JsonReport, RecordsDecodedBesideTheirBytes) {
+  // Tag 0x01BF, Length 32, value 0x801000B1, marker 1, severity 0x0F, class 8,
+  // code 1, first time zero, last time 2024-03-14 09:26, count 1, payload "OK\0\0".
+  const std::vector<std::uint8_t> bytes{0xBF, 0x01, 0x20, 0x00, 0xB1, 0x00, 0x10, 0x80, 0x01, 0x0F, 0x08,
+                                        0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x14, 0x18,
+                                        0x03, 0x0E, 0x09, 0x1A, 0x01, 0x00, 0x00, 0x00, 'O',  'K',  0x00, 0x00};
+  EXPECT_EQ(DecodedRecord(bytes), nlohmann::ordered_json::parse(R"({"tag": 447,
+    "header": {"length": 32, "value": 2148532401, "marker": 1, "severity": 15, "class": 8, "code": 1,
+               "first_time": {"century": 0, "year": 0, "month": 0, "day": 0, "hour": 0, "minute": 0},
+               "last_time": {"century": 20, "year": 24, "month": 3, "day": 14, "hour": 9, "minute": 26},
+               "count": 1},
+    "payload": {"size": 4, "hex": "4f4b0000", "text": "OK"}})"));
+
+  struct TextCase {
+    const char* name;
+    std::vector<std::uint8_t> payload;
+    bool text;
+  };
+  const TextCase cases[] = {
+      {"PrintableWithItsZero", {'A', 'B', 0}, true},
+      {"PrintableWithoutZero", {'A', 'B'}, true},
+      {"ByteAfterTheZero", {'A', 0, 'B'}, false},
+      {"ControlByte", {'A', 0x02, 'B', 0}, false},
+      {"ZerosAlone", {0, 0}, false},
+      {"BeyondAscii", {'c', 'a', 'f', 0xC3, 0xA9, 0}, false},
+  };
+  for (const TextCase& textCase : cases) {
+    std::vector<std::uint8_t> record(bytes.begin(), bytes.begin() + 30);
+    record.insert(record.end(), textCase.payload.begin(), textCase.payload.end());
+    EXPECT_EQ(DecodedRecord(record)["payload"]["text"].is_string(), textCase.text) << textCase.name;
+  }
+}
+
+TEST(JsonReport, TextThatIsNotUtf8IsWrittenReplaced) {
+  SimulationResult result = FaultedRun();
+  result.start.diagnostics.messages = {{0x40, "%a\n", "caf\xE9\n"}};
+  const std::string written = WriteJson(result);
+  EXPECT_NE(written.find("caf\ufffd"), std::string::npos) << written;
 }
 
 TEST(JsonReport, StatusWithoutANameIsItsHexValue) {

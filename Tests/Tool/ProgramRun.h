@@ -14,8 +14,9 @@ struct ProgramRun {
   std::string err;
 };
 
-// Runs `program` with `arguments`, standard input empty.
-ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& arguments);
+// Runs `program` with `arguments`, standard input read from the file `input`.
+ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& arguments,
+                      const std::string& input = "/dev/null");
 
 struct ToolProgram {
   std::string name;  // "emulated" or "native"

@@ -106,6 +106,18 @@ const ValidCase kValidCases[] = {
        report.address = 0;
        s.reports = {report};
      }},
+    {"Utf8InCommentsAndStrings",
+     "\xef\xbb\xbf# caf\xc3\xa9 \xe2\x80\x94 \xf0\x9f\x94\xa5\n[[report]] # r\xc3\xa9sum\xc3\xa9\n"
+     "text = \"caf\xc3\xa9 # not a comment\"\n",
+     [](Scenario& s) {
+       ReportScenario report = ReportAt(2);
+       const std::string text = "caf\xc3\xa9 # not a comment";
+       report.payload.assign(text.begin(), text.end());
+       report.payload.push_back(0);
+       s.reports = {report};
+     }},
+    {"ClockRegisterAWithoutItsUpdateBit", "[clock]\nregisters = { \"0x0A\" = 0x26 }\n",
+     [](Scenario& s) { s.clock.registers = {{0x0A, 0x26}}; }},
     {"ReportsKeepTheirOrder", "[[report]]\nvalue = 1\n[[report]]\nvalue = 2\n",
      [](Scenario& s) {
        ReportScenario first = ReportAt(1);
@@ -139,7 +151,18 @@ struct InvalidCase {
 
 const InvalidCase kInvalidCases[] = {
     {"SyntaxError", "[clock\n", 1, "", "not valid TOML"},
-    {"NotAscii", "[clock]\n# caf\xc3\xa9\n", 2, "", "not ASCII (0xC3)"},
+    {"Utf8Overlong", "[clock]\n# \xc0\xaf\n", 2, "", "byte 0xC0 is not valid UTF-8"},
+    {"Utf8LoneContinuation", "# \x80\n", 1, "", "byte 0x80 is not valid UTF-8"},
+    {"Utf8CutAtTheEnd", "[[report]]\ntext = \"caf\xc3", 2, "", "byte 0xC3 is not valid UTF-8"},
+    {"Utf8Surrogate", "[[report]]\ntext = \"\xed\xa0\x80\"\n", 2, "", "byte 0xED is not valid UTF-8"},
+    {"Utf8BeyondTheLastCodePoint", "# \xf4\x90\x80\x80\n", 1, "", "byte 0xF4 is not valid UTF-8"},
+    {"Latin1Byte", "[clock]\n# caf\xe9\n", 2, "", "byte 0xE9 is not valid UTF-8"},
+    {"BeyondAsciiInABareKey", "[clock]\ncaf\xc3\xa9 = 1\n", 2, "", "outside a string or a comment"},
+    {"ClockRegisterDNotStored", "[clock]\nregisters = { \"0x0D\" = 0x00 }\n", 2, "clock.registers.0x0D",
+     "use 'clock.valid'"},
+    {"ClockRegisterCNotStored", "[clock]\nregisters = { \"12\" = 0x70 }\n", 2, "clock.registers.12", "read-only"},
+    {"ClockUpdateBitNotStored", "[clock]\nregisters = { \"0x0A\" = 0xA6 }\n", 2, "clock.registers.0x0A",
+     "use 'clock.update_in_progress_reads' or 'clock.update_stuck'"},
     {"BlanksInsideATableHeaderKey", "[[re   port]]\n", 1, "", "not valid TOML"},
     {"DuplicateTable", "[cmos]\n[cmos]\n", 2, "", "not valid TOML"},
     {"UnknownTopLevelTable", "[clocks]\n", 1, "clocks", "unknown key"},
@@ -256,6 +279,36 @@ TEST_P(InvalidScenario, NamesTheFileLineAndKey) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, InvalidScenario, ::testing::ValuesIn(kInvalidCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Columns count characters, so an invalid byte after "é" is placed where an editor shows it.
+TEST(ScenarioText, InvalidUtf8IsPlacedByLineAndColumn) {
+  try {
+    ParseScenario("[clock]\n# caf\xc3\xa9 \xff\n", kSource);
+    FAIL() << "the scenario was accepted";
+  } catch (const ScenarioError& error) {
+    EXPECT_EQ(error.Line(), 2u);
+    EXPECT_EQ(error.Column(), 8u) << error.what();
+  }
+}
+
+// Each range in the base its key is documented in.
+TEST(ScenarioRanges, ShownInTheKeysDocumentedBase) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"[[report]]\nrepeat = 1001\n", "1001 is out of range (1 to 1000)"},
+      {"[clock]\nupdate_in_progress_reads = 1000001\n", "(0 to 1000000)"},
+      {"[[report]]\nsize = 65536\n", "65536 is out of range (0 to 65535)"},
+      {"[[report]]\nvalue = 0x100000000\n", "0x100000000 is out of range (0x0 to 0xFFFFFFFF)"},
+      {"[acpi_timer]\nstart = 0x1000000\n", "(0x0 to 0xFFFFFF)"},
+  };
+  for (const auto& [text, words] : cases) {
+    try {
+      ParseScenario(text, kSource);
+      ADD_FAILURE() << text << " was accepted";
+    } catch (const ScenarioError& error) {
+      EXPECT_NE(std::string(error.what()).find(words), std::string::npos) << error.what();
+    }
+  }
+}
 
 TEST(ScenarioFile, MissingFileIsAnErrorNamingIt) {
   try {

@@ -2,6 +2,7 @@
 // data mode and hour format register B gives, one row per form.
 #include <gtest/gtest.h>
 
+#include "Tools/vorel-sim/RecordText.h"
 #include "Tools/vorel-sim/TextReport.h"
 
 namespace vorel::sim {
@@ -51,6 +52,44 @@ TEST(TextReport, ClockRegistersShownRaw) {
   EXPECT_NE(WriteText(result).find("00=30 02=15 04=81 07=09 08=03 09=24 32=20  A=26 B=00 C=00 D=00\n"),
             std::string::npos);
   EXPECT_NE(WriteText(result).find("(BCD, 12-hour, not valid)"), std::string::npos);
+}
+
+TEST(TextReport, PluralsAndTheSummaryLine) {
+  EXPECT_EQ(Counted(0, "record"), "0 records");
+  EXPECT_EQ(Counted(1, "byte"), "1 byte");
+  EXPECT_EQ(Counted(2, "access", "accesses"), "2 accesses");
+  SimulationResult result;
+  result.reports.resize(1);
+  result.reports[0].records = {{1, {0xBF, 0x01}}};
+  result.reports[0].diagnostics.messages = {{0x40, "x", "x"}};
+  EXPECT_EQ(SummaryLine(result), "Summary: 1 report made, 1 record logged, 1 message, 0 assertions, no fault");
+  result.fault.emplace();
+  result.fault->kind = "runaway";
+  EXPECT_EQ(SummaryLine(result), "Summary: 1 report made, 1 record logged, 1 message, 0 assertions, fault runaway");
+  TextOptions summary;
+  summary.detail = TextDetail::kSummary;
+  EXPECT_EQ(WriteText(result, summary), SummaryLine(result) + "\n");
+}
+
+TEST(TextReport, ColourOnlyWhenAskedFor) {
+  SimulationResult result;
+  result.fault.emplace();
+  result.fault->kind = "dead-loop";
+  result.fault->description = "dead loop";
+  TextOptions colour;
+  colour.style.colour = true;
+  const std::string plain = WriteText(result);
+  const std::string coloured = WriteText(result, colour);
+  EXPECT_EQ(plain.find('\x1b'), std::string::npos);
+  EXPECT_NE(coloured.find("\x1b[1mStart-up\x1b[0m\n"), std::string::npos) << coloured;
+  EXPECT_NE(coloured.find("\x1b[1;31mFAULT: dead-loop: dead loop\x1b[0m"), std::string::npos) << coloured;
+}
+
+// Unprintable bytes are escaped one by one; a cut is said in words, never with dots.
+TEST(TextReport, PayloadPreviewTellsBytesFromTheCut) {
+  const std::vector<std::uint8_t> bytes{'A', 0x00, 0x02, '"', '\\', '.', 0xFF};
+  EXPECT_EQ(QuotedPreview(bytes, 48), R"("A\0\x02\"\\.\xff")");
+  EXPECT_EQ(QuotedPreview(bytes, 2), R"("A\0" (the first 2 of 7 bytes))");
 }
 
 }  // namespace

@@ -171,7 +171,7 @@ TEST_P(ToolProgramTest, ReadableReportDecodesTheTypicalRecord) {
   const ProgramRun run = Run({});
   ASSERT_EQ(run.exitStatus, 0) << run.err;
   const char* const kTypicalRecord =
-      "  record 1: Log (1, 40, ...)\n"
+      "  record 1: Log(kind 1, 40 bytes)\n"
       "    tag         0x01BF\n"
       "    length      38 (header and 10 payload bytes)\n"
       "    value       0x801000B1\n"
@@ -182,7 +182,7 @@ TEST_P(ToolProgramTest, ReadableReportDecodesTheTypicalRecord) {
       "    first time  14 18 03 0E 09 1A  2024-03-14 09:26\n"
       "    last time   14 18 03 0E 09 1A  2024-03-14 09:26\n"
       "    count       1\n"
-      "    payload     10 bytes  \"..........\"\n"
+      "    payload     10 bytes  \"\\x01\\x02\\x03\\x04\\x05\\x06\\x07\\x08\\x09\\x0a\"\n"
       "    bytes\n"
       "      0000  bf 01 26 00 b1 00 10 80 01 0f 08 00 01 00 14 18\n"
       "      0010  03 0e 09 1a 14 18 03 0e 09 1a 01 00 00 00 01 02\n"
@@ -229,13 +229,42 @@ TEST_P(ToolProgramTest, TraceShowsEveryPortAccessInTimeOrder) {
   // The start-up's first register access: the clock's index port is read, to keep
   // its bit 7, then written with register A.
   EXPECT_EQ(io[0], Json::parse(R"({"picoseconds": 1000000, "space": "port", "address": 116, "width": 1,
-                                   "direction": "read", "value": 0})"));
+                                   "direction": "read", "value": 0, "target": "clock index"})"));
   EXPECT_EQ(io[1]["address"], 0x74);
   EXPECT_EQ(io[1]["direction"], "write");
   EXPECT_EQ(io[1]["value"], 0x0A);
   for (std::size_t index = 1; index < io.size(); index++) {
     ASSERT_GE(io[index]["picoseconds"], io[index - 1]["picoseconds"]) << "access " << index;
   }
+  // Each stage holds its own accesses: start-up, then the reports in order, together the whole list.
+  const Json document = Json::parse(run.out);
+  Json stages = document["start"]["io"];
+  EXPECT_EQ(stages[0], io[0]);
+  EXPECT_FALSE(document["reports"][0]["io"].empty()) << "a logged record's stamps are read from the clock";
+  for (const Json& report : document["reports"]) {
+    stages.insert(stages.end(), report["io"].begin(), report["io"].end());
+  }
+  EXPECT_EQ(stages, io);
+}
+
+TEST_P(ToolProgramTest, ReadableTraceIsGroupedByStageWithNamedPorts) {
+  const ProgramRun run = Run({ShippedScenario("default-boot.toml"), "--trace-io"});
+  ASSERT_EQ(run.exitStatus, 0) << run.err;
+  const std::size_t start = run.out.find("Start-up\n");
+  const std::size_t firstTrace = run.out.find("  I/O (");
+  const std::size_t report = run.out.find("\nReport 1: ");
+  ASSERT_NE(firstTrace, std::string::npos) << run.out;
+  EXPECT_LT(start, firstTrace);
+  EXPECT_LT(firstTrace, report) << "the start-up's accesses come before the first report";
+  EXPECT_NE(run.out.find("  I/O (", report), std::string::npos) << "and each report has its own";
+  // Reads and writes of every width in the same columns.
+  EXPECT_NE(run.out.find("         1.000 us  port    in8    0x0074      clock index          -> 0x00\n"),
+            std::string::npos)
+      << run.out.substr(firstTrace, 400);
+  EXPECT_NE(run.out.find("         2.000 us  port    out8   0x0074      clock index          <- 0x0A\n"),
+            std::string::npos);
+  EXPECT_NE(run.out.find("  port    out32  0x0CF8      PCI address          <- 0x80010224\n"), std::string::npos);
+  EXPECT_NE(run.out.find("  port    in8    0x0071      clock data           -> "), std::string::npos);
 }
 
 TEST_P(ToolProgramTest, SelectorsComeBackAsTheyWere) {
@@ -268,6 +297,29 @@ TEST(EmulatedImages, MissingImagesAreTheRunnersFailure) {
   EXPECT_EQ(run.exitStatus, 3) << run.err;
   EXPECT_NE(run.err.find("VorelEventWorkerPei"), std::string::npos) << run.err;
   EXPECT_EQ(run.out, "");
+}
+
+// A folder holding the module image alone: the build's firmware runs it, and
+// fault places go without names, which is said once.
+TEST(EmulatedImages, ModuleImageWithoutItsLinkMap) {
+  const std::string folder = WriteTemporaryScenario("image-alone", "");
+  std::filesystem::remove(folder);
+  std::filesystem::create_directory(folder);
+  const std::filesystem::path image = std::filesystem::path(VOREL_BUILT_IMAGE_DIR) / "VorelEventWorkerPei.efi";
+  std::filesystem::copy_file(image, std::filesystem::path(folder) / "VorelEventWorkerPei.efi");
+  setenv("VOREL_IMAGE_DIR", folder.c_str(), 1);
+  const ProgramRun normal = RunProgram(VOREL_EMULATED_SIM, {"--quiet"});
+  const ProgramRun fault = RunProgram(VOREL_EMULATED_SIM, {ShippedScenario("fault-unmapped-address.toml")});
+  unsetenv("VOREL_IMAGE_DIR");
+  std::filesystem::remove_all(folder);
+  EXPECT_EQ(normal.exitStatus, 0) << normal.err;
+  EXPECT_EQ(normal.out, "Summary: 9 reports made, 8 records logged, 2 messages, 0 assertions, no fault\n");
+  const std::string note = "VorelEventWorkerPei.map is not there";
+  ASSERT_NE(normal.err.find(note), std::string::npos) << normal.err;
+  EXPECT_EQ(normal.err.find(note, normal.err.find(note) + 1), std::string::npos) << "said once";
+  EXPECT_EQ(fault.exitStatus, 1) << fault.err;
+  EXPECT_NE(fault.out.find("  at            VorelEventWorkerPei.efi (0x"), std::string::npos) << fault.out;
+  EXPECT_NE(fault.out.find(", no symbol)"), std::string::npos);
 }
 
 TEST(EmulatedTrace, ShowsTheSettingsWindowBesideThePorts) {

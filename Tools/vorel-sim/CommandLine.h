@@ -1,10 +1,15 @@
 // The command line both programs share:
-//   PROGRAM [SCENARIO] [--json] [--trace-io] [--profile] [--image-from efi|ffs]
-// Exit status: 0 the run ended normally, 1 a fault stopped it, 2 the scenario or
-// the command line is wrong (nothing was run), 3 the runner could not run.
+//   PROGRAM [SCENARIO | -] [--json | --records-only | --quiet] [--trace-io] [--profile]
+//           [--image-from efi|ffs]
+//   PROGRAM decode [HEX...] [--file FILE | -] [--concatenated] [--json]
+//   PROGRAM --version | --help
+// Exit status: 0 the run ended normally, 1 a fault stopped it, 2 the scenario,
+// the input or the command line is wrong (nothing was run), 3 the runner could
+// not run.
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "Tools/vorel-sim/Runner.h"
@@ -16,8 +21,18 @@ inline constexpr int kExitFault = 1;
 inline constexpr int kExitBadInput = 2;
 inline constexpr int kExitRunnerFailed = 3;
 
-int RunCommandLine(int argc, char** argv, const std::string& name, const std::string& description,
-                   const Runner& runner);
+// What differs between the two programs.
+struct Program {
+  std::string name;
+  std::string description;
+  Runner runner;
+  // The lines --version shows after the program's own: what it runs, by hash.
+  std::function<std::string()> versionDetails;
+  // The environment variables it reads, one "NAME  meaning" line each, for --help.
+  std::string environment;
+};
+
+int RunCommandLine(int argc, char** argv, const Program& program);
 
 // The default scenario: next to the executable (Scenarios/ beside it or one
 // folder up), else in the source tree the program was built from.

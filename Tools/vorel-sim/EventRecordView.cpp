@@ -7,16 +7,17 @@ namespace vorel::sim {
 namespace {
 
 // Field offsets within the header.
-constexpr std::size_t kLengthOffset = 0;
-constexpr std::size_t kValueOffset = 2;
-constexpr std::size_t kMarkerOffset = 6;
-constexpr std::size_t kSeverityOffset = 7;
-constexpr std::size_t kClassOffset = 8;
-constexpr std::size_t kCodeOffset = 10;
-constexpr std::size_t kFirstTimeOffset = 12;
-constexpr std::size_t kLastTimeOffset = 18;
-constexpr std::size_t kCountOffset = 24;
+constexpr std::size_t kLengthOffset = EVENT_HEADER_LENGTH_OFFSET;
+constexpr std::size_t kValueOffset = EVENT_HEADER_VALUE_OFFSET;
+constexpr std::size_t kMarkerOffset = EVENT_HEADER_MARKER_OFFSET;
+constexpr std::size_t kSeverityOffset = EVENT_HEADER_SEVERITY_OFFSET;
+constexpr std::size_t kClassOffset = EVENT_HEADER_CLASS_OFFSET;
+constexpr std::size_t kCodeOffset = EVENT_HEADER_CODE_OFFSET;
+constexpr std::size_t kFirstTimeOffset = EVENT_HEADER_FIRST_TIME_OFFSET;
+constexpr std::size_t kLastTimeOffset = EVENT_HEADER_LAST_TIME_OFFSET;
+constexpr std::size_t kCountOffset = EVENT_HEADER_COUNT_OFFSET;
 static_assert(kCountOffset + sizeof(std::uint32_t) == kEventHeaderSize);
+static_assert(std::tuple_size_v<EventStamp> == EVENT_STAMP_SIZE);
 
 std::uint32_t Little(std::span<const std::uint8_t> bytes, std::size_t offset, std::size_t width) {
   std::uint32_t value = 0;

@@ -9,6 +9,8 @@
 #include <span>
 #include <vector>
 
+#include "RecordLayout.h"
+
 namespace vorel::sim {
 
 // Binary event time: century, year in the century, month, day, hour, minute.
@@ -33,8 +35,8 @@ struct EventRecordView {
 };
 
 // Offsets of the record handed to the log (little-endian, byte-packed).
-inline constexpr std::size_t kRecordTagSize = 2;
-inline constexpr std::size_t kEventHeaderSize = 28;
+inline constexpr std::size_t kRecordTagSize = EVENT_RECORD_TAG_SIZE;
+inline constexpr std::size_t kEventHeaderSize = EVENT_HEADER_SIZE;
 inline constexpr std::size_t kRecordPayloadOffset = kRecordTagSize + kEventHeaderSize;
 
 EventRecordView ReadEventRecord(std::span<const std::uint8_t> bytes);

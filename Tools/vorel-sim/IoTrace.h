@@ -1,6 +1,9 @@
-// Port and settings-window accesses as the trace shows them.
+// Port and settings-window accesses as the trace shows them: each with the name
+// of the port or window it reached, one aligned row per access.
 #pragma once
 
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "Platform/Machine/PortBus.h"
@@ -13,5 +16,12 @@ IoAccess PortTraceEntry(const machine::PortAccess& access);
 // Both kinds of access in one list, by virtual time; accesses of the same time
 // keep their order, ports first.
 std::vector<IoAccess> MergeByTime(std::vector<IoAccess> ports, const std::vector<IoAccess>& window);
+
+// What the access reached: "clock index", "PCI data", "settings window", ...;
+// "port" for a port the platform does not name.
+std::string_view AccessTarget(const IoAccess& access);
+
+// "      1.000 us  port    in8    0x0074      clock index          -> 0x00"
+std::string TraceLine(const IoAccess& access);
 
 }  // namespace vorel::sim

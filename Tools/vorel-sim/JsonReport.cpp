@@ -4,6 +4,9 @@
 
 #include "Hardware/RealTimeClock.h"
 #include "Platform/Rendering/DiagnosticText.h"
+#include "Tools/vorel-sim/EventRecordView.h"
+#include "Tools/vorel-sim/IoTrace.h"
+#include "Tools/vorel-sim/RecordText.h"
 
 namespace vorel::sim {
 
@@ -28,9 +31,9 @@ std::string RegisterKey(unsigned number) {
 Json Clock(const ClockRegisters& clock) {
   Json registers = Json::object();
   for (unsigned number = 0; number < clock.timeAndControl.size(); number++) {
-    registers[RegisterKey(number)] = LowercaseHex({clock.timeAndControl[number]});
+    registers[RegisterKey(number)] = LowercaseHex(std::span(&clock.timeAndControl[number], 1));
   }
-  registers[RegisterKey(RTC_CENTURY)] = LowercaseHex({clock.century});
+  registers[RegisterKey(RTC_CENTURY)] = LowercaseHex(std::span(&clock.century, 1));
   return registers;
 }
 
@@ -41,7 +44,7 @@ Json Machine(const MachineState& machine) {
           {"super_io_index", machine.superIoIndex},
           {"logical_device", machine.logicalDevice},
           {"settings_page", machine.settingsPage},
-          {"probe_location", LowercaseHex({machine.probeLocation.begin(), machine.probeLocation.end()})}};
+          {"probe_location", LowercaseHex(machine.probeLocation)}};
 }
 
 Json Messages(const std::vector<Message>& messages) {
@@ -63,7 +66,9 @@ Json Assertions(const std::vector<Assertion>& assertions) {
 Json Records(const std::vector<LoggedRecord>& records) {
   Json list = Json::array();
   for (const LoggedRecord& record : records) {
-    list.push_back({{"kind", record.kind}, {"size", record.bytes.size()}, {"bytes", LowercaseHex(record.bytes)}});
+    Json entry = {{"kind", record.kind}, {"size", record.bytes.size()}, {"bytes", LowercaseHex(record.bytes)}};
+    entry["decoded"] = DecodedRecord(record.bytes);
+    list.push_back(std::move(entry));
   }
   return list;
 }
@@ -128,14 +133,31 @@ Json Io(const std::vector<IoAccess>& accesses) {
                     {"address", access.address},
                     {"width", access.width},
                     {"direction", access.write ? "write" : "read"},
-                    {"value", access.value}});
+                    {"value", access.value},
+                    {"target", AccessTarget(access)}});
   }
   return list;
 }
 
+// The stage's accesses, where the trace was asked for.
+void AddIo(Json& stage, const std::vector<IoAccess>& accesses, bool traced) {
+  if (traced) {
+    stage["io"] = Io(accesses);
+  }
+}
+
+// Every stage's accesses in one list, in order, for readers of the whole run.
+Json AllIo(const SimulationResult& result) {
+  std::vector<IoAccess> all = result.start.io;
+  for (const ReportResult& report : result.reports) {
+    all.insert(all.end(), report.io.begin(), report.io.end());
+  }
+  return Io(all);
+}
+
 }  // namespace
 
-std::string LowercaseHex(const std::vector<std::uint8_t>& bytes) {
+std::string LowercaseHex(std::span<const std::uint8_t> bytes) {
   std::string text;
   text.reserve(bytes.size() * 2);
   for (const std::uint8_t byte : bytes) {
@@ -149,22 +171,59 @@ Json ToJson(const SimulationResult& result) {
   Json reports = Json::array();
   for (const ReportResult& report : result.reports) {
     reports.push_back(Report(report));
+    AddIo(reports.back(), report.io, result.ioTraced);
   }
+  Json start = Start(result.start);
+  AddIo(start, result.start.io, result.ioTraced);
   Json document = {{"runner", result.runner},
                    {"scenario", result.scenario},
-                   {"start", Start(result.start)},
+                   {"start", start},
                    {"reports", reports},
                    {"clock", Clock(result.clockAtEnd)},
                    {"machine", Machine(result.machineAtEnd)},
                    {"fault", FaultJson(result.fault)},
                    {"breakpoints", result.breakpoints},
                    {"stack_depth", result.stackDepth ? Json(*result.stackDepth) : Json(nullptr)}};
-  if (result.io) {
-    document["io"] = Io(*result.io);
+  if (result.ioTraced) {
+    document["io"] = AllIo(result);
   }
   return document;
 }
 
-std::string WriteJson(const SimulationResult& result) { return ToJson(result).dump(kIndent) + "\n"; }
+Json DecodedRecord(std::span<const std::uint8_t> bytes) {
+  const EventRecordView view = ReadEventRecord(bytes);
+  const auto stamp = [](const EventStamp& time) {
+    return Json{{"century", time[0]}, {"year", time[1]}, {"month", time[2]},
+                {"day", time[3]},     {"hour", time[4]}, {"minute", time[5]}};
+  };
+  Json decoded = {{"tag", view.tag ? Json(*view.tag) : Json(nullptr)}};
+  if (!view.header) {
+    decoded["header"] = nullptr;
+    decoded["payload"] = nullptr;
+    return decoded;
+  }
+  const EventHeaderView& header = *view.header;
+  const std::optional<std::string> text = PayloadText(view.payload);
+  decoded["header"] = {{"length", header.length},
+                       {"value", header.statusCodeValue},
+                       {"marker", header.marker},
+                       {"severity", header.severity},
+                       {"class", header.eventClass},
+                       {"code", header.eventCode},
+                       {"first_time", stamp(header.firstTime)},
+                       {"last_time", stamp(header.lastTime)},
+                       {"count", header.count}};
+  decoded["payload"] = {{"size", view.payload.size()},
+                        {"hex", LowercaseHex(view.payload)},
+                        {"text", text ? Json(*text) : Json(nullptr)}};
+  return decoded;
+}
+
+std::string DumpJson(const Json& document) {
+  // Text from guest memory may hold bytes that are not UTF-8: shown replaced, never a failure.
+  return document.dump(kIndent, ' ', false, Json::error_handler_t::replace) + "\n";
+}
+
+std::string WriteJson(const SimulationResult& result) { return DumpJson(ToJson(result)); }
 
 }  // namespace vorel::sim

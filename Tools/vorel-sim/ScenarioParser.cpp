@@ -7,6 +7,8 @@
 #include <sstream>
 
 #include "Hardware/RealTimeClock.h"
+#include "Tools/vorel-sim/ScenarioText.h"
+#include "Tools/vorel-sim/HexDigit.h"
 #include "Tools/vorel-sim/TomlFields.h"
 
 namespace vorel::sim {
@@ -21,20 +23,38 @@ constexpr std::uint32_t kSettingsOffsetMaximum = std::numeric_limits<std::uint16
 // The clock's century register holds two BCD digits.
 constexpr std::int64_t kLatestClockYear = 9999;
 
-int HexDigit(char digit) {
-  if (digit >= '0' && digit <= '9') {
-    return digit - '0';
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// What the clock does not store when a register is written, and the key that
+// gives the same instead; empty for a byte the clock keeps.
+std::string UnstoredPart(std::uint8_t number, std::uint8_t value) {
+  if (number == RTC_REGISTER_C) {
+    return "register C (0x0C) is read-only: the clock does not store it, and its flags are the clock's own";
   }
-  if (digit >= 'a' && digit <= 'f') {
-    return digit - 'a' + 10;
+  if (number == RTC_REGISTER_D) {
+    return "register D (0x0D) is read-only: the clock does not store it; use 'clock.valid' for its valid bit";
   }
-  if (digit >= 'A' && digit <= 'F') {
-    return digit - 'A' + 10;
+  if (number == RTC_REGISTER_A && (value & RTC_A_UPDATE_IN_PROGRESS) != 0) {
+    return "register A's update-in-progress bit (0x80) is the clock's own and is not stored; use "
+           "'clock.update_in_progress_reads' or 'clock.update_stuck'";
   }
-  return -1;
+  return {};
 }
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+void RefuseUnstoredRegisters(const TomlFields& fields, const ClockScenario& clock, const std::string& file) {
+  const toml::table* table = fields.Table("registers");
+  if (table == nullptr) {
+    return;
+  }
+  const TomlFields registers(*table, fields.PathOf("registers"), file);
+  for (const auto& [key, node] : *table) {
+    const auto number = static_cast<std::uint8_t>(*ParseNumberedKey(key.str()));
+    const std::string problem = UnstoredPart(number, clock.registers.at(number));
+    if (!problem.empty()) {
+      registers.FailAtKey(key.str(), problem);
+    }
+  }
+}
 
 void ReadClock(const TomlFields& document, ClockScenario& clock, const std::string& file) {
   const toml::table* table = document.Table("clock");
@@ -60,8 +80,10 @@ void ReadClock(const TomlFields& document, ClockScenario& clock, const std::stri
   for (const auto& [number, value] : fields.NumberedTable("registers", RTC_INDEX_REGISTER_MASK, kByteMaximum)) {
     clock.registers[static_cast<std::uint8_t>(number)] = static_cast<std::uint8_t>(value);
   }
+  RefuseUnstoredRegisters(fields, clock, file);
   clock.updateInProgressReads = static_cast<std::uint32_t>(
-      fields.Integer("update_in_progress_reads", 0, kMaximumUpdateInProgressReads).value_or(clock.updateInProgressReads));
+      fields.Integer("update_in_progress_reads", 0, kMaximumUpdateInProgressReads, Base::kDecimal)
+          .value_or(clock.updateInProgressReads));
   clock.updateStuck = fields.Boolean("update_stuck").value_or(clock.updateStuck);
 }
 
@@ -104,7 +126,7 @@ void ReadCmos(const TomlFields& document, CmosScenario& cmos, const std::string&
   }
   const TomlFields fields(*table, "cmos", file);
   fields.AllowOnly({"assert_action"});
-  cmos.assertAction = static_cast<std::uint8_t>(fields.Integer("assert_action", 0, kByteMaximum).value_or(cmos.assertAction));
+  cmos.assertAction = static_cast<std::uint8_t>(fields.Integer("assert_action", 0, kByteMaximum, Base::kDecimal).value_or(cmos.assertAction));
 }
 
 void ReadProcessor(const TomlFields& document, ProcessorScenario& processor, const std::string& file) {
@@ -115,7 +137,7 @@ void ReadProcessor(const TomlFields& document, ProcessorScenario& processor, con
   const TomlFields fields(*table, "processor", file);
   fields.AllowOnly({"tsc_hertz"});
   processor.tscHertz = static_cast<std::uint64_t>(
-      fields.Integer("tsc_hertz", 1, static_cast<std::int64_t>(kMaximumTscHertz)).value_or(processor.tscHertz));
+      fields.Integer("tsc_hertz", 1, static_cast<std::int64_t>(kMaximumTscHertz), Base::kDecimal).value_or(processor.tscHertz));
 }
 
 void ReadSelectors(const TomlFields& document, SelectorScenario& selectors, const std::string& file) {
@@ -169,8 +191,8 @@ ReportScenario ReadReport(const toml::table& table, std::size_t index, const std
   report.line = table.source().begin.line;
   report.value = static_cast<std::uint32_t>(fields.Integer("value", 0, kDwordMaximum).value_or(report.value));
   report.type = static_cast<std::uint32_t>(fields.Integer("type", 0, kDwordMaximum).value_or(report.type));
-  report.dataType = static_cast<std::uint8_t>(fields.Integer("data_type", 0, kByteMaximum).value_or(report.dataType));
-  if (const auto size = fields.Integer("size", 0, kWordMaximum)) {
+  report.dataType = static_cast<std::uint8_t>(fields.Integer("data_type", 0, kByteMaximum, Base::kDecimal).value_or(report.dataType));
+  if (const auto size = fields.Integer("size", 0, kWordMaximum, Base::kDecimal)) {
     report.size = static_cast<std::uint16_t>(*size);
   }
   const std::optional<std::string> payload = fields.String("payload");
@@ -200,32 +222,8 @@ ReportScenario ReadReport(const toml::table& table, std::size_t index, const std
   if (const auto address = fields.Integer("address", 0, std::numeric_limits<std::int64_t>::max())) {
     report.address = static_cast<std::uint64_t>(*address);
   }
-  report.repeat = static_cast<std::uint32_t>(fields.Integer("repeat", 1, kMaximumRepeat).value_or(report.repeat));
+  report.repeat = static_cast<std::uint32_t>(fields.Integer("repeat", 1, kMaximumRepeat, Base::kDecimal).value_or(report.repeat));
   return report;
-}
-
-// Scenario files are ASCII: the TOML reader mishandles some characters beyond it
-// outside strings (its whitespace test for them reaches undefined behaviour), and
-// a payload of other bytes is written in hex.
-void RequireAscii(std::string_view text, const std::string& source) {
-  std::uint32_t line = 1;
-  std::uint32_t column = 1;
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x80) {
-      char hex[sizeof("0x00")];
-      std::snprintf(hex, sizeof(hex), "0x%02X", byte);
-      throw ScenarioError(source, line, column, "",
-                          std::string("a byte that is not ASCII (") + hex +
-                              "); scenario files are ASCII text, other payload bytes are written with 'payload'");
-    }
-    if (c == '\n') {
-      line++;
-      column = 1;
-    } else {
-      column++;
-    }
-  }
 }
 
 }  // namespace
@@ -238,20 +236,20 @@ std::optional<std::vector<std::uint8_t>> ParseHexBytes(std::string_view text) {
       at++;
       continue;
     }
-    if (at + 1 >= text.size() || HexDigit(text[at]) < 0 || HexDigit(text[at + 1]) < 0) {
+    if (at + 1 >= text.size() || HexDigitValue(text[at]) < 0 || HexDigitValue(text[at + 1]) < 0) {
       return std::nullopt;
     }
-    bytes.push_back(static_cast<std::uint8_t>(HexDigit(text[at]) << 4 | HexDigit(text[at + 1])));
+    bytes.push_back(static_cast<std::uint8_t>(HexDigitValue(text[at]) << 4 | HexDigitValue(text[at + 1])));
     at += 2;
   }
   return bytes;
 }
 
 Scenario ParseScenario(std::string_view text, const std::string& source) {
-  RequireAscii(text, source);
+  const std::string prepared = PrepareScenarioText(text, source);
   toml::table document;
   try {
-    document = toml::parse(text, source);
+    document = toml::parse(prepared, source);
   } catch (const toml::parse_error& error) {
     throw ScenarioError(source, error.source().begin.line, error.source().begin.column, "",
                         "not valid TOML: " + std::string(error.description()));

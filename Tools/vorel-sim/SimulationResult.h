@@ -78,6 +78,17 @@ struct MachineState {
   bool operator==(const MachineState&) const = default;
 };
 
+// One port or settings-window access, at its virtual time.
+struct IoAccess {
+  std::uint64_t picoseconds = 0;
+  // "port" or "window".
+  std::string space;
+  std::uint32_t address = 0;
+  std::uint8_t width = 0;
+  bool write = false;
+  std::uint32_t value = 0;
+};
+
 // The module's instructions of one stage in one of its functions (emulated runs).
 struct FunctionInstructions {
   std::string function;
@@ -94,6 +105,8 @@ struct StartResult {
   ClockRegisters clockBefore;
   ClockRegisters clockAfter;
   Diagnostics diagnostics;
+  // The start-up's port and window accesses, when they were asked for.
+  std::vector<IoAccess> io;
   // With --profile: the module's instructions by function, most first.
   std::vector<FunctionInstructions> profile;
 };
@@ -113,6 +126,8 @@ struct ReportResult {
   std::optional<std::uint32_t> result;
   std::vector<LoggedRecord> records;
   Diagnostics diagnostics;
+  // The report's port and window accesses, when they were asked for.
+  std::vector<IoAccess> io;
   // With --profile: the module's instructions by function, most first.
   std::vector<FunctionInstructions> profile;
 };
@@ -135,17 +150,6 @@ struct Fault {
   std::optional<Assertion> assertion;
 };
 
-// One port or settings-window access, at its virtual time.
-struct IoAccess {
-  std::uint64_t picoseconds = 0;
-  // "port" or "window".
-  std::string space;
-  std::uint32_t address = 0;
-  std::uint8_t width = 0;
-  bool write = false;
-  std::uint32_t value = 0;
-};
-
 struct SimulationResult {
   // "emulated" or "native".
   std::string runner;
@@ -158,8 +162,8 @@ struct SimulationResult {
   std::uint64_t breakpoints = 0;
   // Deepest use of the module's stack in bytes, where the runner measures it.
   std::optional<std::uint32_t> stackDepth;
-  // Every access in order, when they were asked for.
-  std::optional<std::vector<IoAccess>> io;
+  // Whether the accesses of each stage were kept (--trace-io).
+  bool ioTraced = false;
 
   bool Faulted() const { return fault.has_value(); }
 };

@@ -2,59 +2,27 @@
 
 #include <fmt/format.h>
 
-#include <iterator>
-
 #include "Hardware/RealTimeClock.h"
-#include "Tools/vorel-sim/ClockText.h"
-#include "Tools/vorel-sim/EventRecordView.h"
 #include "Platform/Rendering/DiagnosticText.h"
+#include "RecordLayout.h"
+#include "Tools/vorel-sim/ClockText.h"
+#include "Tools/vorel-sim/IoTrace.h"
+#include "Tools/vorel-sim/RecordText.h"
 
 namespace vorel::sim {
 
 namespace {
 
-constexpr std::size_t kHexBytesPerLine = 16;
-// Characters of a payload shown as text; the hex dump shows every byte.
-constexpr std::size_t kPayloadPreviewLength = 48;
-constexpr std::uint32_t kErrorLevel = 0x80000000;
-constexpr std::uint32_t kInformationalLevel = 0x00000040;
-constexpr std::uint8_t kDataTypeTableText = 0;
-constexpr std::uint8_t kDataTypeSized = 3;
-constexpr std::uint8_t kDataTypeText = 9;
-constexpr unsigned kYearsPerCentury = 100;
-
-using Out = std::back_insert_iterator<std::string>;
+using Out = TextOut;
 
 std::string LevelName(std::uint32_t level) {
-  if (level == kErrorLevel) {
+  if (level == DEBUG_ERROR) {
     return "error";
   }
-  if (level == kInformationalLevel) {
+  if (level == DEBUG_INFO) {
     return "info";
   }
   return fmt::format("0x{:08X}", level);
-}
-
-std::string DataTypeName(std::uint8_t dataType) {
-  switch (dataType) {
-    case kDataTypeTableText:
-      return "table text";
-    case kDataTypeSized:
-      return "sized payload";
-    case kDataTypeText:
-      return "text payload";
-    default:
-      return "no payload";
-  }
-}
-
-std::string Stamp(const EventStamp& stamp) {
-  if (stamp == EventStamp{}) {
-    return "00 00 00 00 00 00  (zero)";
-  }
-  const unsigned year = stamp[0] * kYearsPerCentury + stamp[1];
-  return fmt::format("{:02X} {:02X} {:02X} {:02X} {:02X} {:02X}  {:04}-{:02}-{:02} {:02}:{:02}", stamp[0], stamp[1],
-                     stamp[2], stamp[3], stamp[4], stamp[5], year, stamp[2], stamp[3], stamp[4], stamp[5]);
 }
 
 void WriteClock(Out out, std::string_view label, const ClockRegisters& clock) {
@@ -63,8 +31,9 @@ void WriteClock(Out out, std::string_view label, const ClockRegisters& clock) {
   fmt::format_to(out,
                  "  {:<14}00={:02X} 02={:02X} 04={:02X} 07={:02X} 08={:02X} 09={:02X} 32={:02X}  "
                  "A={:02X} B={:02X} C={:02X} D={:02X}\n",
-                 "", r[RTC_SECONDS], r[RTC_MINUTES], r[RTC_HOURS], r[RTC_DAY_OF_MONTH], r[RTC_MONTH], r[RTC_YEAR],
-                 clock.century, r[RTC_REGISTER_A], r[RTC_REGISTER_B], r[RTC_REGISTER_C], r[RTC_REGISTER_D]);
+                 "  registers", r[RTC_SECONDS], r[RTC_MINUTES], r[RTC_HOURS], r[RTC_DAY_OF_MONTH], r[RTC_MONTH],
+                 r[RTC_YEAR], clock.century, r[RTC_REGISTER_A], r[RTC_REGISTER_B], r[RTC_REGISTER_C],
+                 r[RTC_REGISTER_D]);
 }
 
 void WriteMachine(Out out, const MachineState& machine) {
@@ -73,59 +42,11 @@ void WriteMachine(Out out, const MachineState& machine) {
   fmt::format_to(out, "  {:<14}index 0x{:02X}, logical device 0x{:02X}, settings page 0x{:04X}\n", "super-I/O",
                  machine.superIoIndex, machine.logicalDevice, machine.settingsPage);
   const auto& probe = machine.probeLocation;
-  fmt::format_to(out, "  {:<14}{:02x} {:02x} {:02x} {:02x}\n", "settings 0x2D", probe[0], probe[1], probe[2], probe[3]);
+  fmt::format_to(out, "  {:<14}settings 0x2D..0x30 = {:02x} {:02x} {:02x} {:02x}\n", "probe bytes", probe[0], probe[1],
+                 probe[2], probe[3]);
 }
 
-void WriteHex(Out out, const std::vector<std::uint8_t>& bytes, std::string_view indent) {
-  for (std::size_t line = 0; line < bytes.size(); line += kHexBytesPerLine) {
-    fmt::format_to(out, "{}{:04X} ", indent, line);
-    for (std::size_t at = line; at < bytes.size() && at < line + kHexBytesPerLine; at++) {
-      fmt::format_to(out, " {:02x}", bytes[at]);
-    }
-    fmt::format_to(out, "\n");
-  }
-}
-
-// The payload as text, unprintable bytes as dots, cut after the preview length.
-std::string Printable(const std::vector<std::uint8_t>& bytes) {
-  std::string text;
-  for (std::size_t at = 0; at < bytes.size() && at < kPayloadPreviewLength; at++) {
-    text += (bytes[at] >= 0x20 && bytes[at] < 0x7F) ? static_cast<char>(bytes[at]) : '.';
-  }
-  return "\"" + text + (bytes.size() > kPayloadPreviewLength ? "\"..." : "\"");
-}
-
-void WriteRecord(Out out, std::size_t number, const LoggedRecord& record) {
-  fmt::format_to(out, "  record {}: Log ({}, {}, ...)\n", number, record.kind, record.bytes.size());
-  const EventRecordView view = ReadEventRecord(record.bytes);
-  if (view.tag) {
-    fmt::format_to(out, "    tag         0x{:04X}\n", *view.tag);
-  }
-  if (view.header) {
-    const EventHeaderView& header = *view.header;
-    fmt::format_to(out, "    length      {} (header and {} payload bytes)\n", header.length,
-                   header.length >= kEventHeaderSize ? header.length - kEventHeaderSize : 0);
-    fmt::format_to(out, "    value       0x{:08X}\n", header.statusCodeValue);
-    fmt::format_to(out, "    marker      {}\n", header.marker);
-    fmt::format_to(out, "    severity    0x{:02X}\n", header.severity);
-    fmt::format_to(out, "    class       0x{:04X}\n", header.eventClass);
-    fmt::format_to(out, "    code        0x{:04X}\n", header.eventCode);
-    fmt::format_to(out, "    first time  {}\n", Stamp(header.firstTime));
-    fmt::format_to(out, "    last time   {}\n", Stamp(header.lastTime));
-    fmt::format_to(out, "    count       {}\n", header.count);
-    if (view.payload.empty()) {
-      fmt::format_to(out, "    payload     none\n");
-    } else {
-      fmt::format_to(out, "    payload     {} bytes  {}\n", view.payload.size(), Printable(view.payload));
-    }
-  } else if (record.bytes.size() <= kRecordTagSize) {
-    fmt::format_to(out, "    (the tag alone: no header was copied)\n");
-  }
-  fmt::format_to(out, "    bytes\n");
-  WriteHex(out, record.bytes, "      ");
-}
-
-void WriteMessage(Out out, const Message& message) {
+void WriteMessage(Out out, const Message& message, const TextStyle& style) {
   // A message carries its own line breaks; one output line shows it.
   std::string_view text = message.text;
   while (!text.empty() && text.front() == '\n') {
@@ -134,65 +55,102 @@ void WriteMessage(Out out, const Message& message) {
   while (!text.empty() && text.back() == '\n') {
     text.remove_suffix(1);
   }
-  fmt::format_to(out, "  message ({}): {}\n", LevelName(message.level), text);
+  const std::string line = fmt::format("message ({}): {}", LevelName(message.level), text);
+  fmt::format_to(out, "  {}\n", message.level == DEBUG_ERROR ? style.Paint(Tone::kWarning, line) : line);
 }
 
-void WriteAssertion(Out out, const Assertion& assertion) {
-  fmt::format_to(out, "  ASSERT {}({}): {}\n", assertion.file, assertion.line, assertion.expression);
+void WriteAssertion(Out out, const Assertion& assertion, const TextStyle& style) {
+  fmt::format_to(out, "  {}\n",
+                 style.Paint(Tone::kWarning,
+                             fmt::format("ASSERT {}({}): {}", assertion.file, assertion.line, assertion.expression)));
 }
 
 // In the order the listener received them.
-void WriteDiagnostics(Out out, const Diagnostics& diagnostics) {
+void WriteDiagnostics(Out out, const Diagnostics& diagnostics, const TextStyle& style) {
   std::size_t message = 0;
   std::size_t assertion = 0;
   for (const Diagnostics::Kind kind : diagnostics.arrival) {
     if (kind == Diagnostics::Kind::kMessage && message < diagnostics.messages.size()) {
-      WriteMessage(out, diagnostics.messages[message++]);
+      WriteMessage(out, diagnostics.messages[message++], style);
     } else if (kind == Diagnostics::Kind::kAssertion && assertion < diagnostics.assertions.size()) {
-      WriteAssertion(out, diagnostics.assertions[assertion++]);
+      WriteAssertion(out, diagnostics.assertions[assertion++], style);
     }
   }
   // Whatever the arrival list does not account for (a result put together by hand).
   for (; message < diagnostics.messages.size(); message++) {
-    WriteMessage(out, diagnostics.messages[message]);
+    WriteMessage(out, diagnostics.messages[message], style);
   }
   for (; assertion < diagnostics.assertions.size(); assertion++) {
-    WriteAssertion(out, diagnostics.assertions[assertion]);
+    WriteAssertion(out, diagnostics.assertions[assertion], style);
   }
 }
 
-std::string Status(const std::optional<std::uint32_t>& status, std::string_view missing) {
-  return status ? rendering::StatusName(*status) : std::string(missing);
+// The stage's accesses, one aligned row each.
+void WriteIo(Out out, const std::vector<IoAccess>& accesses, const TextStyle& style) {
+  fmt::format_to(out, "  {}\n", style.Paint(Tone::kHeading, "I/O (" + Counted(accesses.size(), "access", "accesses") + ")"));
+  for (const IoAccess& access : accesses) {
+    fmt::format_to(out, "    {}\n", TraceLine(access));
+  }
 }
 
-void WriteStart(Out out, const StartResult& start) {
-  fmt::format_to(out, "Start-up\n");
-  WriteClock(out, "clock before", start.clockBefore);
-  WriteDiagnostics(out, start.diagnostics);
-  WriteClock(out, "clock after", start.clockAfter);
-  fmt::format_to(out, "  status        {}, {}\n", Status(start.status, "did not return"),
-                 start.registered ? "worker registered" : "worker not registered");
+std::string StartStatus(const StartResult& start) {
+  return start.status ? rendering::StatusName(*start.status) : "did not return";
 }
 
-void WriteReport(Out out, const ReportResult& report) {
-  fmt::format_to(out, "\nReport {}", report.report);
+std::string ReportHeading(const ReportResult& report) {
+  std::string heading = fmt::format("Report {}", report.report);
   if (report.repetitions > 1) {
-    fmt::format_to(out, " ({} of {})", report.repetition, report.repetitions);
+    heading += fmt::format(", repetition {} of {}", report.repetition, report.repetitions);
   }
-  fmt::format_to(out, ": value 0x{:08X}, type 0x{:08X}, data type {} ({}), size {}, address 0x{:X}\n", report.value,
-                 report.type, report.dataType, DataTypeName(report.dataType), report.size, report.address);
-  fmt::format_to(out, "  result        {}\n", Status(report.result, "none (the worker did not return)"));
-  if (report.records.empty()) {
-    fmt::format_to(out, "  no record logged\n");
-  }
-  for (std::size_t index = 0; index < report.records.size(); index++) {
-    WriteRecord(out, index + 1, report.records[index]);
-  }
-  WriteDiagnostics(out, report.diagnostics);
+  return heading;
 }
 
-void WriteFault(Out out, const Fault& fault) {
-  fmt::format_to(out, "\nFAULT: {}: {}\n", fault.kind, fault.description);
+std::string ReportRequest(const ReportResult& report) {
+  return fmt::format("value 0x{:08X}, type 0x{:08X}, data type {} ({}), size {}, address 0x{:X}", report.value,
+                     report.type, report.dataType, DataTypeName(report.dataType), report.size, report.address);
+}
+
+std::string WorkerResult(const ReportResult& report, bool registered) {
+  if (report.result) {
+    return rendering::StatusName(*report.result);
+  }
+  return registered ? "none: the worker did not return" : "no worker registered: not called";
+}
+
+void WriteRecords(Out out, const ReportResult& report, const TextStyle& style) {
+  for (std::size_t index = 0; index < report.records.size(); index++) {
+    const LoggedRecord& record = report.records[index];
+    WriteRecordText(out, LogCallHeading(index + 1, record.kind, record.bytes.size()), record.bytes, style);
+  }
+}
+
+void WriteStart(Out out, const StartResult& start, bool traced, const TextStyle& style) {
+  fmt::format_to(out, "{}\n", style.Paint(Tone::kHeading, "Start-up"));
+  WriteClock(out, "clock before", start.clockBefore);
+  WriteDiagnostics(out, start.diagnostics, style);
+  WriteClock(out, "clock after", start.clockAfter);
+  fmt::format_to(out, "  status        {}, {}\n", StartStatus(start),
+                 start.registered ? "worker registered" : "worker not registered");
+  if (traced) {
+    WriteIo(out, start.io, style);
+  }
+}
+
+void WriteReport(Out out, const ReportResult& report, bool registered, bool traced, const TextStyle& style) {
+  fmt::format_to(out, "\n{}: {}\n", style.Paint(Tone::kHeading, ReportHeading(report)), ReportRequest(report));
+  fmt::format_to(out, "  result        {}\n", WorkerResult(report, registered));
+  if (report.records.empty()) {
+    fmt::format_to(out, "  records       none logged\n");
+  }
+  WriteRecords(out, report, style);
+  WriteDiagnostics(out, report.diagnostics, style);
+  if (traced) {
+    WriteIo(out, report.io, style);
+  }
+}
+
+void WriteFault(Out out, const Fault& fault, const TextStyle& style) {
+  fmt::format_to(out, "\n{}\n", style.Paint(Tone::kFault, fmt::format("FAULT: {}: {}", fault.kind, fault.description)));
   if (!fault.symbol.empty()) {
     fmt::format_to(out, "  at            {}!{}+0x{:X} (0x{:08X})\n", fault.image, fault.symbol, fault.offset,
                    fault.address);
@@ -218,42 +176,83 @@ void WriteFault(Out out, const Fault& fault) {
   }
 }
 
-void WriteIo(Out out, const std::vector<IoAccess>& accesses) {
-  fmt::format_to(out, "\nI/O ({} accesses)\n", accesses.size());
-  for (const IoAccess& access : accesses) {
-    const double microseconds = static_cast<double>(access.picoseconds) / 1e6;
-    const int digits = static_cast<int>(access.width) * 2;
-    fmt::format_to(out, "  {:>14.3f} us  {:<6} {}{:<2} 0x{:0{}X} {} 0x{:0{}X}\n", microseconds, access.space,
-                   access.write ? "out" : "in", access.width * 8, access.address, access.space == "port" ? 4 : 8,
-                   access.write ? "<-" : "->", access.value, digits);
-  }
-}
-
-}  // namespace
-
-std::string WriteText(const SimulationResult& result) {
-  std::string text;
-  const Out out(text);
-  fmt::format_to(out, "vorel-sim: {} ({})\n\n", result.scenario, result.runner);
-  WriteStart(out, result.start);
-  for (const ReportResult& report : result.reports) {
-    WriteReport(out, report);
-  }
-  fmt::format_to(out, "\nAt the end\n");
+void WriteEnd(Out out, const SimulationResult& result, const TextStyle& style) {
+  fmt::format_to(out, "\n{}\n", style.Paint(Tone::kHeading, "At the end"));
   WriteClock(out, "clock", result.clockAtEnd);
   WriteMachine(out, result.machineAtEnd);
   if (result.breakpoints != 0) {
     fmt::format_to(out, "  breakpoints   {}\n", result.breakpoints);
   }
   if (result.stackDepth) {
-    fmt::format_to(out, "  stack depth   {} bytes\n", *result.stackDepth);
+    fmt::format_to(out, "  stack depth   {}\n", Counted(*result.stackDepth, "byte"));
+  }
+}
+
+// Records and the fault alone: each report that logged something, under its heading.
+void WriteRecordsOnly(Out out, const SimulationResult& result, const TextStyle& style) {
+  bool first = true;
+  for (const ReportResult& report : result.reports) {
+    if (report.records.empty()) {
+      continue;
+    }
+    fmt::format_to(out, "{}{}: {}\n", first ? "" : "\n", style.Paint(Tone::kHeading, ReportHeading(report)),
+                   ReportRequest(report));
+    WriteRecords(out, report, style);
+    first = false;
   }
   if (result.fault) {
-    WriteFault(out, *result.fault);
+    WriteFault(out, *result.fault, style);
   }
-  if (result.io) {
-    WriteIo(out, *result.io);
+}
+
+std::size_t Total(const SimulationResult& result, std::size_t (*count)(const Diagnostics&)) {
+  std::size_t total = count(result.start.diagnostics);
+  for (const ReportResult& report : result.reports) {
+    total += count(report.diagnostics);
   }
+  return total;
+}
+
+}  // namespace
+
+std::string SummaryLine(const SimulationResult& result) {
+  std::size_t records = 0;
+  for (const ReportResult& report : result.reports) {
+    records += report.records.size();
+  }
+  const std::size_t messages = Total(result, [](const Diagnostics& d) { return d.messages.size(); });
+  const std::size_t assertions = Total(result, [](const Diagnostics& d) { return d.assertions.size(); });
+  return fmt::format("Summary: {} made, {} logged, {}, {}, {}", Counted(result.reports.size(), "report"),
+                     Counted(records, "record"), Counted(messages, "message"), Counted(assertions, "assertion"),
+                     result.fault ? "fault " + result.fault->kind : std::string("no fault"));
+}
+
+std::string WriteText(const SimulationResult& result, const TextOptions& options) {
+  std::string text;
+  const Out out(text);
+  const TextStyle& style = options.style;
+  const std::string summary =
+      result.fault ? style.Paint(Tone::kFault, SummaryLine(result)) : style.Paint(Tone::kHeading, SummaryLine(result));
+  switch (options.detail) {
+    case TextDetail::kSummary:
+      return summary + "\n";
+    case TextDetail::kRecordsOnly:
+      WriteRecordsOnly(out, result, style);
+      // A fault with no record before it needs no blank line above it.
+      return text.starts_with('\n') ? text.substr(1) : text;
+    case TextDetail::kFull:
+      break;
+  }
+  fmt::format_to(out, "vorel-sim: {} ({})\n\n", result.scenario, result.runner);
+  WriteStart(out, result.start, result.ioTraced, style);
+  for (const ReportResult& report : result.reports) {
+    WriteReport(out, report, result.start.registered, result.ioTraced, style);
+  }
+  WriteEnd(out, result, style);
+  if (result.fault) {
+    WriteFault(out, *result.fault, style);
+  }
+  fmt::format_to(out, "\n{}\n", summary);
   return text;
 }
 

@@ -1,14 +1,32 @@
 // The readable report of a run: the start-up, then each report with its result,
 // every record the event log received decoded field by field and in hex, and the
-// module's messages and assertions as text; the clock at the end; the fault.
+// module's messages and assertions as text; the clock at the end; the fault; a
+// closing summary line. With the trace, each stage ends with its accesses.
 #pragma once
 
 #include <string>
 
 #include "Tools/vorel-sim/SimulationResult.h"
+#include "Tools/vorel-sim/TextStyle.h"
 
 namespace vorel::sim {
 
-std::string WriteText(const SimulationResult& result);
+enum class TextDetail {
+  kFull,
+  // The records and the fault, nothing else.
+  kRecordsOnly,
+  // The summary line alone.
+  kSummary,
+};
+
+struct TextOptions {
+  TextDetail detail = TextDetail::kFull;
+  TextStyle style;
+};
+
+std::string WriteText(const SimulationResult& result, const TextOptions& options = {});
+
+// "Summary: 8 reports made, 8 records logged, 2 messages, 0 assertions, no fault"
+std::string SummaryLine(const SimulationResult& result);
 
 }  // namespace vorel::sim

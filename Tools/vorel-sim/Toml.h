@@ -23,7 +23,11 @@ class TomlInternalError : public std::logic_error {
 // A few of the library's checks sit in functions that cannot throw (its path
 // type, which the parser does not use); failing one of those ends the process.
 #pragma GCC diagnostic push
+#ifdef __clang__
+#pragma clang diagnostic ignored "-Wexceptions"
+#else
 #pragma GCC diagnostic ignored "-Wterminate"
+#endif
 #pragma push_macro("NDEBUG")
 #undef NDEBUG
 #define TOML_ASSERT(expression) \

@@ -44,11 +44,8 @@ std::string Hex(std::uint64_t value) {
   return std::string(text, end);
 }
 
-std::string Range(std::int64_t minimum, std::int64_t maximum) {
-  const auto show = [](std::int64_t value) {
-    return value >= 0 ? Hex(static_cast<std::uint64_t>(value)) : std::to_string(value);
-  };
-  return show(minimum) + " to " + show(maximum);
+std::string Shown(std::int64_t value, Base base) {
+  return value >= 0 && base == Base::kHex ? Hex(static_cast<std::uint64_t>(value)) : std::to_string(value);
 }
 
 }  // namespace
@@ -106,8 +103,8 @@ void TomlFields::AllowOnly(std::initializer_list<std::string_view> known) const 
 
 const toml::node* TomlFields::Find(std::string_view key) const { return table_.get(key); }
 
-std::optional<std::int64_t> TomlFields::Integer(std::string_view key, std::int64_t minimum,
-                                                std::int64_t maximum) const {
+std::optional<std::int64_t> TomlFields::Integer(std::string_view key, std::int64_t minimum, std::int64_t maximum,
+                                                Base shown) const {
   const toml::node* node = Find(key);
   if (node == nullptr) {
     return std::nullopt;
@@ -118,7 +115,8 @@ std::optional<std::int64_t> TomlFields::Integer(std::string_view key, std::int64
   }
   const std::int64_t value = integer->get();
   if (value < minimum || value > maximum) {
-    FailAtValue(key, std::to_string(value) + " is out of range (" + Range(minimum, maximum) + ")");
+    FailAtValue(key, Shown(value, shown) + " is out of range (" + Shown(minimum, shown) + " to " +
+                         Shown(maximum, shown) + ")");
   }
   return value;
 }

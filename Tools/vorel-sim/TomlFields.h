@@ -17,6 +17,9 @@
 
 namespace vorel::sim {
 
+// How a key's range is shown in an error: in the base the documentation gives it.
+enum class Base { kHex, kDecimal };
+
 class TomlFields {
  public:
   // `path` is the table's own dotted path ("" for the document, "clock", "report[2]").
@@ -25,7 +28,8 @@ class TomlFields {
   // Fails on the first key of the table that is not one of `known`.
   void AllowOnly(std::initializer_list<std::string_view> known) const;
 
-  std::optional<std::int64_t> Integer(std::string_view key, std::int64_t minimum, std::int64_t maximum) const;
+  std::optional<std::int64_t> Integer(std::string_view key, std::int64_t minimum, std::int64_t maximum,
+                                      Base shown = Base::kHex) const;
   std::optional<bool> Boolean(std::string_view key) const;
   std::optional<std::string> String(std::string_view key) const;
   // A TOML local date-time (no offset).

@@ -17,6 +17,13 @@ namespace {
 
 using emulator::PlatformRun;
 
+// Where one stage's accesses end in the run's lists, and where they go.
+struct StageSpan {
+  std::vector<IoAccess>* accesses;
+  std::size_t portEnd;
+  std::size_t windowEnd;
+};
+
 // What a refusing handler answers Register with: its callback table is full.
 constexpr std::uint32_t kRefusedRegistration = 0x80000009;  // EFI_OUT_OF_RESOURCES
 // Each stage is bounded as the native runner bounds each call: by its virtual
@@ -152,17 +159,35 @@ Fault FaultOf(const emulator::GuestFault& guest) {
   return fault;
 }
 
-std::vector<IoAccess> TraceOf(const machine::Board& board, const PlatformRun& run) {
-  std::vector<IoAccess> ports;
-  for (const machine::PortAccess& access : board.bus.Accesses()) {
-    ports.push_back(PortTraceEntry(access));
+// Each stage's accesses: those made after the stage before it ended and by its
+// own end. The Foundation's boot before the module starts counts as start-up;
+// whatever follows the last stage's end belongs to it too.
+void SplitTraceByStage(const machine::Board& board, const PlatformRun& run, SimulationResult& result) {
+  const std::vector<machine::PortAccess>& ports = board.bus.Accesses();
+  std::vector<StageSpan> spans;
+  spans.push_back({&result.start.io, run.start.portAccessesAtEnd, run.start.windowAccessesAtEnd});
+  for (std::size_t index = 0; index < result.reports.size() && index < run.reports.size(); index++) {
+    spans.push_back({&result.reports[index].io, run.reports[index].portAccessesAtEnd,
+                     run.reports[index].windowAccessesAtEnd});
   }
-  std::vector<IoAccess> window;
-  for (const emulator::WindowAccess& access : run.windowAccesses) {
-    window.push_back({access.time, "window", board.managementController.WindowBase() + access.offset,
-                      static_cast<std::uint8_t>(access.size), access.write, static_cast<std::uint32_t>(access.value)});
+  spans.back().portEnd = ports.size();
+  spans.back().windowEnd = run.windowAccesses.size();
+  std::size_t port = 0;
+  std::size_t window = 0;
+  for (const StageSpan& span : spans) {
+    std::vector<IoAccess> stagePorts;
+    for (; port < span.portEnd && port < ports.size(); port++) {
+      stagePorts.push_back(PortTraceEntry(ports[port]));
+    }
+    std::vector<IoAccess> stageWindow;
+    for (; window < span.windowEnd && window < run.windowAccesses.size(); window++) {
+      const emulator::WindowAccess& access = run.windowAccesses[window];
+      stageWindow.push_back({access.time, "window", board.managementController.WindowBase() + access.offset,
+                             static_cast<std::uint8_t>(access.size), access.write,
+                             static_cast<std::uint32_t>(access.value)});
+    }
+    *span.accesses = MergeByTime(std::move(stagePorts), stageWindow);
   }
-  return MergeByTime(std::move(ports), window);
 }
 
 // Where the reporter places payloads, in the firmware image.
@@ -186,14 +211,14 @@ ClockRegisters ClockAfterStart(const Scenario& scenario, const emulator::Platfor
 
 }  // namespace
 
-SimulationResult RunEmulated(const Scenario& scenario, const RunOptions& options,
+SimulationResult RunEmulated(const Scenario& scenario, const RunOptions& options, const ImageLoader& loadImages,
                              const std::filesystem::path& imageDirectory) {
   SimulationResult result;
   result.runner = "emulated";
   result.scenario = scenario.source;
   try {
-    const emulator::PlatformImages images = emulator::PlatformImages::FromDirectory(
-        imageDirectory, options.imageFrom == ImageFrom::kFfs ? emulator::ImageSource::kFfs : emulator::ImageSource::kEfi);
+    const emulator::PlatformImages images =
+        loadImages(options.imageFrom == ImageFrom::kFfs ? emulator::ImageSource::kFfs : emulator::ImageSource::kEfi);
     machine::Board board(BoardConfigurationFor(scenario));
     ApplyOverrides(board, scenario);
     result.start.clockBefore = ReadClockRegisters(board.realTimeClock);
@@ -252,14 +277,25 @@ SimulationResult RunEmulated(const Scenario& scenario, const RunOptions& options
     result.start.clockAfter = (plan.empty() || !run.start.status) ? result.clockAtEnd : ClockAfterStart(scenario, images);
     result.breakpoints = run.counters.breakpoints;
     result.stackDepth = run.deepestStack;
+    result.ioTraced = options.traceIo;
     if (options.traceIo) {
-      result.io = TraceOf(board, run);
+      SplitTraceByStage(board, run, result);
     }
   } catch (const emulator::EmulatorError& error) {
     throw RunnerError(error.what());
   }
   AttachLastAssertionToFault(result);
   return result;
+}
+
+SimulationResult RunEmulated(const Scenario& scenario, const RunOptions& options,
+                             const std::filesystem::path& imageDirectory) {
+  return RunEmulated(
+      scenario, options,
+      [&imageDirectory](emulator::ImageSource module) {
+        return emulator::PlatformImages::FromDirectory(imageDirectory, module);
+      },
+      imageDirectory);
 }
 
 }  // namespace vorel::sim

@@ -2,9 +2,15 @@
 // status-code reports, and shows what the event log received, what the module
 // printed and asserted, and what it did to the machine.
 #include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <iterator>
 
+#include "Platform/Emulator/EmulatedPlatform.h"
 #include "Tools/vorel-sim/CommandLine.h"
 #include "Tools/vorel-sim/Emulated/EmulatedRunner.h"
+#include "Tools/vorel-sim/Emulated/ImageFolder.h"
+#include "Tools/vorel-sim/Sha256.h"
 
 #ifndef VOREL_IMAGE_DIR
 #error "VOREL_IMAGE_DIR names the folder of the built images"
@@ -12,20 +18,50 @@
 
 namespace {
 
+constexpr const char* kImageSuffix = ".efi";
+constexpr const char* kFirmwareFileSuffix = ".ffs";
+
 // The images of the build this program belongs to, unless VOREL_IMAGE_DIR names others.
 std::filesystem::path ImageDirectory() {
   const char* chosen = std::getenv("VOREL_IMAGE_DIR");
   return chosen != nullptr && *chosen != '\0' ? std::filesystem::path(chosen) : std::filesystem::path(VOREL_IMAGE_DIR);
 }
 
+// "image  PATH  sha256 HASH" for each image a run may load.
+std::string ImageHashes() {
+  using vorel::emulator::PlatformImages;
+  std::string lines;
+  const std::string module = PlatformImages::kModuleName;
+  const std::string firmware = PlatformImages::kFirmwareName;
+  for (const std::string& name : {module + kImageSuffix, module + kFirmwareFileSuffix, firmware + kImageSuffix}) {
+    const std::filesystem::path path = ImageDirectory() / name;
+    std::ifstream file(path, std::ios::binary);
+    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    lines += (lines.empty() ? "image " : "\nimage ") + path.string() +
+             (file ? "  sha256 " + vorel::sim::Sha256Hex(bytes) : "  (cannot be read)");
+  }
+  return lines;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   return vorel::sim::RunCommandLine(
-      argc, argv, "vorel-sim",
-      "Boots VorelEventWorkerPei.efi on a described platform and replays status-code reports "
-      "(docs/scenario-format.md, docs/json-output.md)",
-      [](const vorel::sim::Scenario& scenario, const vorel::sim::RunOptions& options) {
-        return vorel::sim::RunEmulated(scenario, options, ImageDirectory());
-      });
+      argc, argv,
+      {.name = "vorel-sim",
+       .description = "Boots VorelEventWorkerPei.efi on a described platform and replays status-code reports "
+                      "(docs/scenario-format.md, docs/json-output.md)",
+       .runner =
+           [](const vorel::sim::Scenario& scenario, const vorel::sim::RunOptions& options) {
+             return vorel::sim::RunEmulated(
+                 scenario, options,
+                 [](vorel::emulator::ImageSource module) {
+                   return vorel::sim::LoadImageFolder(ImageDirectory(), VOREL_IMAGE_DIR, module, std::cerr);
+                 },
+                 ImageDirectory());
+           },
+       .versionDetails = ImageHashes,
+       .environment = "  VOREL_IMAGE_DIR  the folder of the module image to run, VorelEventWorkerPei.efi, with its\n"
+                      "                   link map VorelEventWorkerPei.map where there is one (it names the\n"
+                      "                   functions of a fault); default " VOREL_IMAGE_DIR "\n"});
 }

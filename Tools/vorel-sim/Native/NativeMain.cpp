@@ -30,8 +30,11 @@ void RestartWithFixedAddresses(char** argv) {
 
 int main(int argc, char** argv) {
   RestartWithFixedAddresses(argv);
-  return vorel::sim::RunCommandLine(argc, argv, "vorel-sim-native",
-                                    "Boots the natively linked module on a described platform and replays "
-                                    "status-code reports",
-                                    vorel::sim::RunNative);
+  return vorel::sim::RunCommandLine(
+      argc, argv,
+      {.name = "vorel-sim-native",
+       .description = "Boots the natively linked module on a described platform and replays status-code reports",
+       .runner = vorel::sim::RunNative,
+       .versionDetails = [] { return std::string("the module linked into this program"); },
+       .environment = {}});
 }

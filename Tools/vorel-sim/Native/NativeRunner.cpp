@@ -48,11 +48,11 @@ std::vector<LoggedRecord> TakeRecords() {
 }
 
 // The bus keeps every access; natively it is emptied after each call, so that a
-// long run does not hold them all.
-void TakeIo(machine::PortBus& bus, SimulationResult& result) {
-  if (result.io) {
+// long run does not hold them all, and what it held is the call's own trace.
+void TakeIo(machine::PortBus& bus, bool traced, std::vector<IoAccess>& stage) {
+  if (traced) {
     for (const machine::PortAccess& access : bus.Accesses()) {
-      result.io->push_back(PortTraceEntry(access));
+      stage.push_back(PortTraceEntry(access));
     }
   }
   bus.ClearAccesses();
@@ -102,9 +102,7 @@ SimulationResult RunNative(const Scenario& scenario, const RunOptions& options) 
   if (options.gdbAddress || options.coverageFile) {
     throw RunnerUsageError("--gdb and --coverage need the real image in the emulator: use vorel-sim");
   }
-  if (options.traceIo) {
-    result.io.emplace();
-  }
+  result.ioTraced = options.traceIo;
 
   machine::Board board(BoardConfigurationFor(scenario));
   ApplyOverrides(board, scenario);
@@ -120,7 +118,7 @@ SimulationResult RunNative(const Scenario& scenario, const RunOptions& options) 
   result.start.registered = gStatusCodeHandler.Count != 0;
   result.start.clockAfter = ReadClockRegisters(board.realTimeClock);
   result.start.diagnostics = TakeDiagnostics();
-  TakeIo(board.bus, result);
+  TakeIo(board.bus, result.ioTraced, result.start.io);
   result.fault = start.fault;
   WorkerResultLogWrapCallbacks();
 
@@ -144,7 +142,7 @@ SimulationResult RunNative(const Scenario& scenario, const RunOptions& options) 
     }
     replayed.records = TakeRecords();
     replayed.diagnostics = TakeDiagnostics();
-    TakeIo(board.bus, result);
+    TakeIo(board.bus, result.ioTraced, replayed.io);
     result.fault = call.fault;
   }
 

@@ -1,0 +1,123 @@
+#include "Tools/vorel-sim/DecodeCommand.h"
+
+#include <fmt/format.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "Tools/vorel-sim/CommandLine.h"
+#include "Tools/vorel-sim/JsonReport.h"
+#include "Tools/vorel-sim/RecordDump.h"
+#include "Tools/vorel-sim/RecordText.h"
+#include "Tools/vorel-sim/TextStyle.h"
+
+namespace vorel::sim {
+
+namespace {
+
+constexpr const char* kStandardInput = "-";
+// A dump larger than this is not a log of one board.
+constexpr std::size_t kMaximumDumpBytes = 64 * 1024 * 1024;
+
+// The text of the dump, and what errors call it.
+struct DumpText {
+  std::string text;
+  std::string source;
+};
+
+DumpText ReadDumpFile(const std::string& path) {
+  if (path == kStandardInput) {
+    std::ostringstream text;
+    text << std::cin.rdbuf();
+    return {text.str(), "standard input"};
+  }
+  std::error_code error;
+  if (std::filesystem::is_directory(path, error)) {
+    throw DumpError(path + ": is a folder, not a file of records");
+  }
+  std::ifstream file(path, std::ios::binary);
+  if (!file) {
+    throw DumpError(path + ": cannot be read: " + std::strerror(errno));
+  }
+  std::ostringstream text;
+  text << file.rdbuf();
+  if (file.bad() || text.str().size() > kMaximumDumpBytes) {
+    throw DumpError(path + ": cannot be read whole (at most " + std::to_string(kMaximumDumpBytes) + " bytes)");
+  }
+  return {text.str(), path};
+}
+
+std::vector<DumpedRecord> ReadRequested(const DecodeRequest& request) {
+  const DumpLayout layout = request.concatenated ? DumpLayout::kConcatenated : DumpLayout::kOnePerLine;
+  if (request.file && !request.arguments.empty()) {
+    throw DumpError("records come from the arguments or from --file, not both");
+  }
+  if (!request.arguments.empty()) {
+    // Each argument is a record of its own (or, concatenated, a log of its own).
+    std::vector<DumpedRecord> records;
+    for (std::size_t index = 0; index < request.arguments.size(); index++) {
+      std::string text = request.arguments[index];
+      if (layout == DumpLayout::kOnePerLine && text.find('\n') != std::string::npos) {
+        throw DumpError(fmt::format("argument {}: one record per argument, without line breaks", index + 1));
+      }
+      for (DumpedRecord& record : ReadRecordDump(text, layout, fmt::format("argument {}", index + 1))) {
+        records.push_back(std::move(record));
+      }
+    }
+    return records;
+  }
+  const DumpText dump = ReadDumpFile(request.file.value_or(kStandardInput));
+  return ReadRecordDump(dump.text, layout, dump.source);
+}
+
+}  // namespace
+
+std::string WriteDecoded(const std::vector<DumpedRecord>& records, bool json) {
+  if (json) {
+    nlohmann::ordered_json list = nlohmann::ordered_json::array();
+    for (const DumpedRecord& record : records) {
+      list.push_back({{"line", record.line},
+                      {"offset", record.offset},
+                      {"size", record.bytes.size()},
+                      {"bytes", LowercaseHex(record.bytes)},
+                      {"decoded", DecodedRecord(record.bytes)}});
+    }
+    return DumpJson({{"records", list}});
+  }
+  std::string text;
+  const TextOut out(text);
+  const TextStyle style = StyleFor(STDOUT_FILENO);
+  for (std::size_t index = 0; index < records.size(); index++) {
+    const DumpedRecord& record = records[index];
+    fmt::format_to(out, "{}", index == 0 ? "" : "\n");
+    WriteRecordText(out,
+                    fmt::format("record {}: {} at offset 0x{:X} (line {})", index + 1,
+                                Counted(record.bytes.size(), "byte"), record.offset, record.line),
+                    record.bytes, style);
+  }
+  fmt::format_to(out, "\n{}\n", style.Paint(Tone::kHeading, Counted(records.size(), "record") + " decoded"));
+  return text;
+}
+
+int RunDecode(const DecodeRequest& request, const std::string& program) {
+  std::vector<DumpedRecord> records;
+  try {
+    records = ReadRequested(request);
+  } catch (const DumpError& error) {
+    std::cerr << program << ": " << error.what() << "\n";
+    return kExitBadInput;
+  }
+  if (records.empty()) {
+    std::cerr << program << ": no record in the input\n";
+    return kExitBadInput;
+  }
+  std::cout << WriteDecoded(records, request.json);
+  return kExitSuccess;
+}
+
+}  // namespace vorel::sim
