@@ -187,6 +187,8 @@ class EmulatedPlatform {
   // Guest memory, for rendering::MemoryReader.
   bool ReadMemory(std::uint32_t address, std::uint8_t* bytes, std::size_t size) const;
   const Ia32Emulator& Processor() const { return cpu_; }
+  // For hooks added before Run (a debugger, line coverage).
+  Ia32Emulator& Processor() { return cpu_; }
 
  private:
   struct Stage;

@@ -47,6 +47,11 @@ struct Ia32Emulator::AddressHook {
   std::function<void()> action;
 };
 
+struct Ia32Emulator::TraceHook {
+  Ia32Emulator* emulator;
+  std::function<void(std::uint32_t, std::uint32_t)> action;
+};
+
 struct Ia32Emulator::DeviceHook {
   Ia32Emulator* emulator;
   MemoryMappedDevice* device;
@@ -169,6 +174,13 @@ void Ia32Emulator::AddCodeHook(std::uint32_t address, std::function<void()> acti
   RequireSetupPhase("adding a code hook");
   addressHooks_.push_back({this, std::move(action)});
   AddHook(UC_HOOK_CODE, reinterpret_cast<void*>(&OnAddress), &addressHooks_.back(), address, address);
+}
+
+void Ia32Emulator::AddTraceHook(TraceUnit unit, std::function<void(std::uint32_t, std::uint32_t)> action) {
+  RequireSetupPhase("adding a trace hook");
+  traceHooks_.push_back({this, std::move(action)});
+  AddHook(unit == TraceUnit::kInstruction ? UC_HOOK_CODE : UC_HOOK_BLOCK, reinterpret_cast<void*>(&OnTrace),
+          &traceHooks_.back(), 1, 0);
 }
 
 void Ia32Emulator::SetStageBounds(machine::Picoseconds virtualTime, std::uint64_t instructions) {
@@ -407,6 +419,9 @@ void Ia32Emulator::NoteFault(FaultKind kind, const std::string& detail, std::uin
   // Unicorn does not keep EIP exact inside hooks; the hooked instruction is.
   fault.registers.eip = address;
   fault_ = std::move(fault);
+  if (faultObserver_) {
+    faultObserver_(*fault_);
+  }
 }
 
 void Ia32Emulator::RecordFault(FaultKind kind, const std::string& detail, std::uint32_t address) {
@@ -517,6 +532,19 @@ void Ia32Emulator::OnAddress(uc_engine*, std::uint64_t address, std::uint32_t, v
   emulator->currentInstruction_ = static_cast<std::uint32_t>(address);
   try {
     addressHook->action();
+  } catch (const std::exception& error) {
+    emulator->RecordHostError(error);
+  }
+}
+
+void Ia32Emulator::OnTrace(uc_engine*, std::uint64_t address, std::uint32_t size, void* hook) {
+  auto* traceHook = static_cast<TraceHook*>(hook);
+  Ia32Emulator* emulator = traceHook->emulator;
+  if (emulator->fault_) {
+    return;
+  }
+  try {
+    traceHook->action(static_cast<std::uint32_t>(address), size);
   } catch (const std::exception& error) {
     emulator->RecordHostError(error);
   }

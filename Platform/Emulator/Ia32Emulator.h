@@ -93,6 +93,12 @@ class Ia32Emulator {
   // Runs `action` each time the instruction at `address` is about to execute.
   void AddCodeHook(std::uint32_t address, std::function<void()> action);
   void SetDeadLoopHandler(DeadLoopHandler handler) { deadLoopHandler_ = std::move(handler); }
+  // Runs `action` with the address and size of every instruction, or of every
+  // translated block, about to execute anywhere (debugger, line coverage).
+  enum class TraceUnit { kInstruction, kBlock };
+  void AddTraceHook(TraceUnit unit, std::function<void(std::uint32_t address, std::uint32_t size)> action);
+  // Sees the first fault of a call where it happens, before the call ends.
+  void SetFaultObserver(std::function<void(const GuestFault&)> observer) { faultObserver_ = std::move(observer); }
   // Bounds of one stage of a call (0: none): the virtual time it may use and, as
   // the last resort for a loop that touches no device, its instructions. A
   // stage starts with each Call and again at each StartStage.
@@ -128,6 +134,7 @@ class Ia32Emulator {
  private:
   struct AddressHook;
   struct DeviceHook;
+  struct TraceHook;
   struct TranslatedBlock {
     std::vector<BlockInstruction> instructions;
     std::uint32_t end = 0;  // the address after its last byte
@@ -173,6 +180,7 @@ class Ia32Emulator {
                               void* self);
   static void OnBlock(uc_engine* uc, std::uint64_t address, std::uint32_t size, void* self);
   static void OnAddress(uc_engine* uc, std::uint64_t address, std::uint32_t size, void* hook);
+  static void OnTrace(uc_engine* uc, std::uint64_t address, std::uint32_t size, void* hook);
   static std::uint32_t OnPortIn(uc_engine* uc, std::uint32_t port, int size, void* self);
   static void OnPortOut(uc_engine* uc, std::uint32_t port, int size, std::uint32_t value, void* self);
   static void OnInterrupt(uc_engine* uc, std::uint32_t vector, void* self);
@@ -193,6 +201,8 @@ class Ia32Emulator {
   std::vector<std::vector<std::uint64_t>> symbolInstructions_;  // one count past the symbols: code before the first
   std::deque<AddressHook> addressHooks_;
   std::deque<DeviceHook> deviceHooks_;
+  std::deque<TraceHook> traceHooks_;
+  std::function<void(const GuestFault&)> faultObserver_;
   std::vector<DecodedInstruction> hookedInstructions_;
   DeadLoopHandler deadLoopHandler_;
   std::vector<DeadLoopRecord> deadLoops_;

@@ -11,6 +11,8 @@ inline constexpr const char* kFirmwareImageName = "VorelPlatformFirmware";
 
 inline std::filesystem::path ImageDirectory() { return VOREL_IMAGE_DIR; }
 inline std::filesystem::path ImagePath(const std::string& name) { return ImageDirectory() / (name + ".efi"); }
+// The same image linked with its DWARF kept.
+inline std::filesystem::path DebugImagePath(const std::string& name) { return ImageDirectory() / (name + ".debug.efi"); }
 inline std::filesystem::path MapPath(const std::string& name) { return ImageDirectory() / (name + ".map"); }
 
 }  // namespace vorel::test

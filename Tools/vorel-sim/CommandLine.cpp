@@ -74,6 +74,12 @@ void DefineRunOptions(CLI::App& app, Request& request) {
   AddFlag(app, "--profile", request.run.profile,
           "Also show, for the start-up and each report, the module's instructions by function (emulated run)")
       ->excludes(json);
+  app.add_option("--gdb", request.run.gdbAddress,
+                 "Stop before the module's entry and serve a GDB remote session on [HOST:]PORT (loopback unless a "
+                 "host is given; port 0 picks a free one; docs/debugging.md)")
+      ->multi_option_policy(CLI::MultiOptionPolicy::Throw);
+  app.add_option("--coverage", request.run.coverageFile, "Write the module's line coverage of the run to FILE (lcov)")
+      ->multi_option_policy(CLI::MultiOptionPolicy::Throw);
 }
 
 void DefineDecode(CLI::App& app, Request& request) {
@@ -138,6 +144,9 @@ int Run(const Program& program, const Request& request, const char* argv0) {
   SimulationResult result;
   try {
     result = program.runner(scenario, request.run);
+  } catch (const RunnerUsageError& error) {
+    std::cerr << program.name << ": " << error.what() << "\n";
+    return kExitBadInput;
   } catch (const RunnerError& error) {
     std::cerr << program.name << ": " << error.what() << "\n";
     return kExitRunnerFailed;
@@ -196,7 +205,7 @@ int RunCommandLine(int argc, char** argv, const Program& program) {
   }
   if (request.decode.chosen) {
     if (request.scenario || request.json || request.recordsOnly || request.quiet || request.run.traceIo ||
-        request.run.profile || request.imageFrom) {
+        request.run.profile || request.imageFrom || request.run.gdbAddress || request.run.coverageFile) {
       std::cerr << program.name << ": a run's options do not go with 'decode', which takes its own after it ("
                 << program.name << " decode --help)\n";
       return kExitBadInput;

@@ -110,15 +110,19 @@ Json FaultJson(const std::optional<Fault>& fault) {
                  {"line", fault->assertion->line},
                  {"expression", fault->assertion->expression}};
   }
-  return {{"kind", fault->kind},
-          {"description", fault->description},
-          {"image", fault->image},
-          {"symbol", fault->symbol},
-          {"offset", fault->offset},
-          {"address", fault->address},
-          {"instruction", fault->instruction},
-          {"registers", registers},
-          {"assertion", assertion}};
+  Json document = {{"kind", fault->kind},
+                   {"description", fault->description},
+                   {"image", fault->image},
+                   {"symbol", fault->symbol},
+                   {"offset", fault->offset},
+                   {"address", fault->address},
+                   {"instruction", fault->instruction},
+                   {"registers", registers},
+                   {"assertion", assertion}};
+  if (fault->source) {
+    document["source"] = *fault->source;
+  }
+  return document;
 }
 
 Json Io(const std::vector<IoAccess>& accesses) {

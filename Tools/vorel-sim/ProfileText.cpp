@@ -22,9 +22,9 @@ void WriteStage(std::string& text, const std::string& stage, const std::vector<F
                                               [](std::uint64_t sum, const auto& function) { return sum + function.instructions; });
   text += fmt::format("{}: {} module instructions\n", stage, total);
   for (const FunctionInstructions& function : profile) {
-    text += fmt::format("  {:>8}  {:5.1f}%  {}\n", function.instructions,
+    text += fmt::format("  {:>8}  {:5.1f}%  {}{}\n", function.instructions,
                         total == 0 ? 0.0 : 100.0 * static_cast<double>(function.instructions) / static_cast<double>(total),
-                        FunctionName(function.function));
+                        FunctionName(function.function), function.source ? "  " + *function.source : "");
   }
 }
 

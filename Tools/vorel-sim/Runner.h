@@ -4,8 +4,11 @@
 // scenario.
 #pragma once
 
+#include <filesystem>
 #include <functional>
+#include <optional>
 #include <stdexcept>
+#include <string>
 
 #include "Platform/Machine/VirtualClock.h"
 #include "Tools/vorel-sim/Scenario.h"
@@ -27,6 +30,11 @@ struct RunOptions {
   // Count the module's instructions by function in each stage (emulated runs).
   bool profile = false;
   ImageFrom imageFrom = ImageFrom::kEfi;
+  // Serve a GDB remote session on "[HOST:]PORT" (the emulated runner only).
+  std::optional<std::string> gdbAddress;
+  // Write the module's line coverage of the run there, in lcov format (the
+  // emulated runner only).
+  std::optional<std::filesystem::path> coverageFile;
 };
 
 using Runner = std::function<SimulationResult(const Scenario&, const RunOptions&)>;
@@ -36,6 +44,12 @@ using Runner = std::function<SimulationResult(const Scenario&, const RunOptions&
 class RunnerError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
+};
+
+// An option the runner cannot take as given: a command-line error, nothing is run.
+class RunnerUsageError : public RunnerError {
+ public:
+  using RunnerError::RunnerError;
 };
 
 }  // namespace vorel::sim

@@ -93,6 +93,8 @@ struct IoAccess {
 struct FunctionInstructions {
   std::string function;
   std::uint64_t instructions = 0;
+  // "file:line" of the function's entry, from the module's debug image when it is there.
+  std::optional<std::string> source;
 };
 
 struct StartResult {
@@ -140,6 +142,8 @@ struct Fault {
   std::uint32_t offset = 0;
   std::uint32_t address = 0;
   std::string instruction;
+  // "file:line" of the instruction, from the image's debug image when it is there.
+  std::optional<std::string> source;
   // Registers at the fault, by name ("eax", "eip", ...).
   std::vector<std::pair<std::string, std::uint32_t>> registers;
   // The assertion the module reported last before the fault, when it asserted.

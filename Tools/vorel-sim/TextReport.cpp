@@ -157,6 +157,9 @@ void WriteFault(Out out, const Fault& fault, const TextStyle& style) {
   } else if (!fault.image.empty()) {
     fmt::format_to(out, "  at            {} (0x{:08X}, no symbol)\n", fault.image, fault.address);
   }
+  if (fault.source) {
+    fmt::format_to(out, "  source        {}\n", *fault.source);
+  }
   if (!fault.instruction.empty()) {
     fmt::format_to(out, "  instruction   {}\n", fault.instruction);
   }

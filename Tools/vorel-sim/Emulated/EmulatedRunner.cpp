@@ -2,9 +2,12 @@
 
 #include "Platform/Emulator/EmulatedPlatform.h"
 #include "Platform/Emulator/EmulatorError.h"
+#include "Platform/Emulator/SourceLocator.h"
 #include "Platform/Firmware/DiagnosticLog.h"
 #include "Tools/vorel-sim/BoardSetup.h"
 #include "Tools/vorel-sim/DiagnosticsReading.h"
+#include "Tools/vorel-sim/Emulated/CoverageOutput.h"
+#include "Tools/vorel-sim/Emulated/DebuggerSession.h"
 #include "Tools/vorel-sim/IoTrace.h"
 #include "Tools/vorel-sim/ReplayPlan.h"
 
@@ -85,12 +88,30 @@ Diagnostics DiagnosticsOf(const emulator::StageResult& stage, const emulator::Em
   return diagnostics;
 }
 
-std::vector<FunctionInstructions> ProfileOf(const emulator::StageResult& stage) {
+// Each function with the source line of its entry, where the module's debug
+// image gives one.
+std::vector<FunctionInstructions> ProfileOf(const emulator::StageResult& stage, const emulator::LoadedImage& module,
+                                            const emulator::SourceLocator& sources) {
   std::vector<FunctionInstructions> profile;
   for (const emulator::FunctionInstructions& function : stage.moduleProfile) {
-    profile.push_back({function.function, function.instructions});
+    FunctionInstructions& counted = profile.emplace_back(FunctionInstructions{function.function, function.instructions, std::nullopt});
+    if (const auto entry = module.symbols.AddressOf(function.function)) {
+      if (const auto line = sources.At(*entry)) {
+        counted.source = line->Describe();
+      }
+    }
   }
   return profile;
+}
+
+const emulator::LoadedImage& ModuleImage(const emulator::EmulatedPlatform& platform) {
+  const std::string moduleFile = std::string(emulator::PlatformImages::kModuleName) + ".efi";
+  for (const emulator::LoadedImage& image : platform.Processor().Images()) {
+    if (image.name == moduleFile) {
+      return image;
+    }
+  }
+  throw RunnerError("the module image is not loaded");
 }
 
 std::vector<LoggedRecord> RecordsOf(const emulator::StageResult& stage) {
@@ -190,8 +211,8 @@ ClockRegisters ClockAfterStart(const Scenario& scenario, const emulator::Platfor
 
 }  // namespace
 
-SimulationResult RunEmulated(const Scenario& scenario, const RunOptions& options,
-                             const ImageLoader& loadImages) {
+SimulationResult RunEmulated(const Scenario& scenario, const RunOptions& options, const ImageLoader& loadImages,
+                             const std::filesystem::path& imageDirectory) {
   SimulationResult result;
   result.runner = "emulated";
   result.scenario = scenario.source;
@@ -204,13 +225,32 @@ SimulationResult RunEmulated(const Scenario& scenario, const RunOptions& options
 
     const std::vector<PlannedReport> plan = PlanReplay(scenario);
     emulator::EmulatedPlatform platform(board, images, OptionsFor(scenario, plan.size()));
+    std::optional<CoverageOutput> coverage;
+    if (options.coverageFile) {
+      coverage.emplace(platform, imageDirectory);
+    }
+    std::optional<DebuggerSession> debugger;
+    if (options.gdbAddress) {
+      debugger.emplace(*options.gdbAddress, platform, board.clock, imageDirectory);
+    }
     const PlatformRun run = platform.Run(ReportsFor(plan));
+    if (debugger) {
+      debugger->Finish(run.fault.has_value());
+    }
+    if (coverage) {
+      coverage->Write(*options.coverageFile, std::filesystem::path(scenario.source).stem().string());
+    }
 
     result.start.status = run.start.status;
     result.start.registered = run.start.registeredCallbacks != 0;
     result.start.diagnostics = DiagnosticsOf(run.start, platform);
+    // Source lines only where the report shows code: the profile and a fault.
+    std::optional<emulator::SourceLocator> sources;
+    if (options.profile || run.fault) {
+      sources.emplace(platform.Processor().Images(), imageDirectory);
+    }
     if (options.profile) {
-      result.start.profile = ProfileOf(run.start);
+      result.start.profile = ProfileOf(run.start, ModuleImage(platform), *sources);
     }
     const std::uint32_t reporterPayload = ReporterPayloadAddress(platform);
     for (std::size_t index = 0; index < run.reports.size(); index++) {
@@ -223,11 +263,14 @@ SimulationResult RunEmulated(const Scenario& scenario, const RunOptions& options
       replayed.records = RecordsOf(made);
       replayed.diagnostics = DiagnosticsOf(made, platform);
       if (options.profile) {
-        replayed.profile = ProfileOf(made);
+        replayed.profile = ProfileOf(made, ModuleImage(platform), *sources);
       }
     }
     if (run.fault) {
       result.fault = FaultOf(*run.fault);
+      if (const auto line = sources->At(run.fault->location.address)) {
+        result.fault->source = line->Describe();
+      }
     }
     result.clockAtEnd = ReadClockRegisters(board.realTimeClock);
     result.machineAtEnd = ReadMachineState(board);
@@ -247,9 +290,12 @@ SimulationResult RunEmulated(const Scenario& scenario, const RunOptions& options
 
 SimulationResult RunEmulated(const Scenario& scenario, const RunOptions& options,
                              const std::filesystem::path& imageDirectory) {
-  return RunEmulated(scenario, options, [&imageDirectory](emulator::ImageSource module) {
-    return emulator::PlatformImages::FromDirectory(imageDirectory, module);
-  });
+  return RunEmulated(
+      scenario, options,
+      [&imageDirectory](emulator::ImageSource module) {
+        return emulator::PlatformImages::FromDirectory(imageDirectory, module);
+      },
+      imageDirectory);
 }
 
 }  // namespace vorel::sim

@@ -13,8 +13,11 @@ namespace vorel::sim {
 // Gives both images with their symbols, the module from the file the source names.
 using ImageLoader = std::function<emulator::PlatformImages(emulator::ImageSource module)>;
 
-// `loadImages` is asked for the images of options.imageFrom (Emulated/ImageFolder.h).
-SimulationResult RunEmulated(const Scenario& scenario, const RunOptions& options, const ImageLoader& loadImages);
+// `loadImages` is asked for the images of options.imageFrom (Emulated/ImageFolder.h);
+// source lines, --gdb and --coverage read the debug images in
+// `debugImageDirectory` (NAME.debug.efi beside NAME.efi).
+SimulationResult RunEmulated(const Scenario& scenario, const RunOptions& options, const ImageLoader& loadImages,
+                             const std::filesystem::path& debugImageDirectory);
 
 // The same with both images and their link maps from `imageDirectory`.
 SimulationResult RunEmulated(const Scenario& scenario, const RunOptions& options,

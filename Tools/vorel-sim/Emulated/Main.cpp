@@ -53,9 +53,12 @@ int main(int argc, char** argv) {
                       "(docs/scenario-format.md, docs/json-output.md)",
        .runner =
            [](const vorel::sim::Scenario& scenario, const vorel::sim::RunOptions& options) {
-             return vorel::sim::RunEmulated(scenario, options, [](vorel::emulator::ImageSource module) {
-               return vorel::sim::LoadImageFolder(ImageDirectory(), VOREL_IMAGE_DIR, module, std::cerr);
-             });
+             return vorel::sim::RunEmulated(
+                 scenario, options,
+                 [](vorel::emulator::ImageSource module) {
+                   return vorel::sim::LoadImageFolder(ImageDirectory(), VOREL_IMAGE_DIR, module, std::cerr);
+                 },
+                 ImageDirectory());
            },
        .versionDetails = ImageHashes,
        .environment = "  VOREL_IMAGE_DIR  the folder of the module image to run, VorelEventWorkerPei.efi, with its\n"

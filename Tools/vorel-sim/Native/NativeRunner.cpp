@@ -102,6 +102,9 @@ SimulationResult RunNative(const Scenario& scenario, const RunOptions& options) 
   if (options.imageFrom != ImageFrom::kEfi) {
     throw RunnerError("the native runner links the module in and reads no image file; --image-from does not apply");
   }
+  if (options.gdbAddress || options.coverageFile) {
+    throw RunnerUsageError("--gdb and --coverage need the real image in the emulator: use vorel-sim");
+  }
   result.ioTraced = options.traceIo;
 
   machine::Board board(BoardConfigurationFor(scenario));
