@@ -14,7 +14,7 @@
 #include "Hardware/RealTimeClock.h"
 #include "Platform/Emulator/EmulatedPlatform.h"
 #include "Platform/Firmware/FirmwareImageEntry.h"
-#include "Tests/System/SystemImages.h"
+#include "Tests/System/PlatformFixtures.h"
 
 namespace vorel::test {
 namespace {
@@ -31,8 +31,6 @@ constexpr std::uint32_t kEfiWarnStale = 0x00000005;  // a warning: Register succ
 constexpr std::uint32_t kEfiInvalidParameter = 0x80000002;
 constexpr std::uint32_t kEfiOutOfResources = 0x80000009;
 constexpr std::uint32_t kEfiNotAvailableYet = 0xA0000002;
-constexpr std::uint32_t kProgressCode = 0x00000001;
-constexpr std::uint8_t kSizedPayload = 3;
 constexpr std::uint32_t kPrintLevelSelectionOffset = 0x275;
 constexpr std::uint8_t kErrorsAndInformation = 2;
 constexpr std::uint8_t kAssertActionReturn = 0;
@@ -42,21 +40,6 @@ constexpr std::uint8_t kUndecodableMonth = 0x13;
 constexpr std::uint32_t kUpdateInProgressReads = 3;
 // The typical record: a 2-byte tag, the 28-byte header and ten payload bytes.
 constexpr std::size_t kTypicalRecordSize = 40;
-
-const emulator::PlatformImages& Images() {
-  static const emulator::PlatformImages images = emulator::PlatformImages::FromDirectory(ImageDirectory());
-  return images;
-}
-
-PlatformReport TypicalReport() {
-  PlatformReport report;
-  report.type = kProgressCode;
-  report.value = 0x801000B1;
-  report.size = 10;
-  report.dataType = kSizedPayload;
-  report.payload = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09};
-  return report;
-}
 
 // A sized report that gives no payload address: refused, with its assertion.
 PlatformReport ReportWithoutPayload() {

@@ -9,7 +9,7 @@
 
 #include "Hardware/RealTimeClock.h"
 #include "Platform/Emulator/EmulatedPlatform.h"
-#include "Tests/System/SystemImages.h"
+#include "Tests/System/PlatformFixtures.h"
 
 namespace vorel::test {
 namespace {
@@ -33,11 +33,6 @@ constexpr std::uint16_t kPrintLevelSetting = 0x275;
 constexpr std::uint8_t kErrorAndInformational = 2;
 constexpr std::uint8_t kWidestPrintLevel = 10;  // selects 0x804041CE
 
-const emulator::PlatformImages& Images() {
-  static const emulator::PlatformImages images = emulator::PlatformImages::FromDirectory(ImageDirectory());
-  return images;
-}
-
 PlatformReport Sized(std::uint32_t value, std::uint16_t size, std::vector<std::uint8_t> payload) {
   PlatformReport report;
   report.type = kErrorCode;
@@ -47,8 +42,6 @@ PlatformReport Sized(std::uint32_t value, std::uint16_t size, std::vector<std::u
   report.payload = std::move(payload);
   return report;
 }
-
-PlatformReport Typical() { return Sized(kTypicalValue, 10, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}); }
 
 machine::BoardConfiguration WorkingBoard(std::uint8_t printLevel = kErrorAndInformational) {
   machine::BoardConfiguration configuration;
@@ -65,7 +58,7 @@ PlatformRun Boot(machine::Board& board, const std::vector<PlatformReport>& repor
 
 TEST(ModuleBudgetTest, TheTypicalEventAndTheStartUpStayWithinTheirInstructionsAndPortAccesses) {
   machine::Board board(WorkingBoard());
-  const PlatformRun run = Boot(board, {Typical()});
+  const PlatformRun run = Boot(board, {TypicalReport()});
   ASSERT_EQ(run.reports.size(), 1u);
   ASSERT_EQ(run.reports[0].records.size(), 1u) << "the event was logged";
   EXPECT_LE(run.reports[0].moduleInstructions, kTypicalEventInstructionBudget);
@@ -88,7 +81,7 @@ TEST(ModuleBudgetTest, TheStartUpMakesItsClockAccessesAndNoMore) {
 // message with its status, a clock that is not valid, the widest print level.
 TEST(ModuleBudgetTest, TheStackStaysWithinItsBudgetOnEveryPathThatNestsDiagnostics) {
   const std::vector<PlatformReport> reports = {
-      Typical(),
+      TypicalReport(),
       Sized(kTypicalValue, 300, std::vector<std::uint8_t>(300, 0x5A)),
       Sized(kTypicalValue, 0, {}),
       [] {

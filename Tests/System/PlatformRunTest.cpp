@@ -7,7 +7,7 @@
 #include "Platform/Emulator/EmulatorError.h"
 #include "Platform/Emulator/GuestLayout.h"
 #include "Platform/Firmware/FirmwareImageEntry.h"
-#include "Tests/System/SystemImages.h"
+#include "Tests/System/PlatformFixtures.h"
 
 namespace vorel::test {
 namespace {
@@ -20,26 +20,8 @@ using emulator::PlatformRun;
 
 constexpr std::uint32_t kEfiSuccess = 0;
 constexpr std::uint32_t kEfiNotAvailableYet = 0xA0000002;
-constexpr std::uint32_t kProgressCode = 0x00000001;
-constexpr std::uint32_t kTypicalValue = 0x801000B1;
-constexpr std::uint8_t kSizedPayload = 3;
 constexpr std::uint8_t kAssertActionDeadLoop = 1;
 constexpr std::uint8_t kAssertActionBreakpoint = 2;
-
-const emulator::PlatformImages& Images() {
-  static const emulator::PlatformImages images = emulator::PlatformImages::FromDirectory(ImageDirectory());
-  return images;
-}
-
-PlatformReport TypicalReport() {
-  PlatformReport report;
-  report.type = kProgressCode;
-  report.value = kTypicalValue;
-  report.size = 10;
-  report.dataType = kSizedPayload;
-  report.payload = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09};
-  return report;
-}
 
 // The record of 0x801000B1 with ten payload bytes, on a clock at 2024-06-15 12:00.
 std::vector<std::uint8_t> TypicalRecord(bool firstOccurrence) {

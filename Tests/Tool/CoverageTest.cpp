@@ -12,6 +12,7 @@
 
 #include "Tests/Tool/BackgroundProgram.h"
 #include "Tests/Tool/ProgramRun.h"
+#include "Tests/Tool/RepositorySource.h"
 
 namespace vorel::sim::test {
 namespace {
@@ -63,18 +64,6 @@ std::map<std::string, FileCoverage> ReadTracefile(const std::filesystem::path& p
     }
   }
   return files;
-}
-
-int LineOf(const std::string& file, const std::string& text) {
-  std::ifstream source(std::filesystem::path(VOREL_SOURCE_ROOT) / file);
-  std::string line;
-  for (int number = 1; std::getline(source, line); ++number) {
-    if (line.find(text) != std::string::npos) {
-      return number;
-    }
-  }
-  ADD_FAILURE() << "no line of " << file << " holds " << text;
-  return 0;
 }
 
 TEST(CoverageTest, TheDefaultBootsLinesAreCountedPerRunAndGenhtmlRendersThem) {

@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Tests/Tool/ProgramRun.h"
+#include "Tests/Tool/RepositorySource.h"
 
 namespace vorel::sim::test {
 namespace {
@@ -20,18 +21,6 @@ namespace {
 using Json = nlohmann::json;
 
 #ifdef VOREL_EMULATED_SIM
-int LineOf(const std::string& file, const std::string& text) {
-  std::ifstream source(std::filesystem::path(VOREL_SOURCE_ROOT) / file);
-  std::string line;
-  for (int number = 1; std::getline(source, line); ++number) {
-    if (line.find(text) != std::string::npos) {
-      return number;
-    }
-  }
-  ADD_FAILURE() << "no line of " << file << " holds " << text;
-  return 0;
-}
-
 // The text of line `number` of `file` (repository-relative).
 std::string LineText(const std::string& file, int number) {
   std::ifstream source(std::filesystem::path(VOREL_SOURCE_ROOT) / file);

@@ -18,6 +18,7 @@
 
 #include "Tests/Tool/BackgroundProgram.h"
 #include "Tests/Tool/ProgramRun.h"
+#include "Tests/Tool/RepositorySource.h"
 
 namespace vorel::sim::test {
 namespace {
@@ -29,19 +30,6 @@ constexpr seconds kStartLimit{30};
 constexpr seconds kSessionLimit{120};
 constexpr const char* kListening = "vorel-sim: gdb: waiting for a debugger on ";
 constexpr const char* kRecordSource = "Universal/VorelEventWorker/Pei/VorelEventRecord.cpp";
-
-// The number of the first line of `file` (repository-relative) holding `text`.
-int LineOf(const std::string& file, const std::string& text) {
-  std::ifstream source(std::filesystem::path(VOREL_SOURCE_ROOT) / file);
-  std::string line;
-  for (int number = 1; std::getline(source, line); ++number) {
-    if (line.find(text) != std::string::npos) {
-      return number;
-    }
-  }
-  ADD_FAILURE() << "no line of " << file << " holds " << text;
-  return 0;
-}
 
 std::string ReadBytesAsHex(const std::filesystem::path& path) {
   std::ifstream file(path, std::ios::binary);

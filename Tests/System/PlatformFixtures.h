@@ -1,0 +1,28 @@
+// What the system tests of the real images share: the build's two images,
+// loaded once per test program, and the typical report.
+#pragma once
+
+#include "Platform/Emulator/EmulatedPlatform.h"
+#include "Tests/System/SystemImages.h"
+
+namespace vorel::test {
+
+inline const emulator::PlatformImages& Images() {
+  static const emulator::PlatformImages images = emulator::PlatformImages::FromDirectory(ImageDirectory());
+  return images;
+}
+
+// 0x801000B1 with the ten payload bytes 00 to 09 (data type 3), as a progress code.
+inline emulator::PlatformReport TypicalReport() {
+  constexpr std::uint32_t kProgressCode = 0x00000001;
+  constexpr std::uint8_t kSizedPayload = 3;
+  emulator::PlatformReport report;
+  report.type = kProgressCode;
+  report.value = 0x801000B1;
+  report.size = 10;
+  report.dataType = kSizedPayload;
+  report.payload = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09};
+  return report;
+}
+
+}  // namespace vorel::test
