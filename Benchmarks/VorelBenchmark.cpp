@@ -98,6 +98,17 @@ Json ImageFigures(const std::filesystem::path& directory, const vorel::emulator:
           {"sections", sections}};
 }
 
+// What a board build takes: the module's image, its firmware file and volume.
+Json ShippedFiles(const std::filesystem::path& directory) {
+  Json files = Json::array();
+  for (const char* name : {"VorelEventWorkerPei.efi", "VorelEventWorkerPei.ffs", "VorelEventWorkerPei.fv"}) {
+    const std::filesystem::path path = directory / name;
+    files.push_back({{"file", name},
+                     {"bytes", std::filesystem::exists(path) ? Json(std::filesystem::file_size(path)) : Json(nullptr)}});
+  }
+  return files;
+}
+
 // The native half runs in the native build's own 32-bit program.
 std::optional<Json> NativeReplay(std::uint32_t reports) {
   const std::filesystem::path program = std::filesystem::path(VOREL_NATIVE_DIR) / "Benchmarks/vorel-native-throughput";
@@ -137,7 +148,13 @@ Json Throughput(std::uint32_t reports, const std::filesystem::path& imageDirecto
 }
 
 void PrintText(const Json& document) {
-  std::cout << "images\n";
+  std::cout << "shipped files\n";
+  for (const Json& file : document["shipped"]) {
+    std::cout << fmt::format("  {:<26} {}\n", file["file"].get<std::string>(),
+                             file["bytes"].is_null() ? std::string("not built")
+                                                     : fmt::format("{:>6} bytes", file["bytes"].get<std::uint64_t>()));
+  }
+  std::cout << "\nimages\n";
   for (const Json& image : document["images"]) {
     std::cout << fmt::format("  {:<26} file {:>6} bytes, in memory {:>6} bytes\n", image["image"].get<std::string>(),
                              image["file"].get<std::uint64_t>(), image["in_memory"].get<std::uint32_t>());
@@ -208,6 +225,7 @@ int main(int argc, char** argv) {
                         {"instructions", stage.instructions}});
     }
     const Json document = {
+        {"shipped", ShippedFiles(imageDirectory)},
         {"images", {ImageFigures(imageDirectory, images.module), ImageFigures(imageDirectory, images.firmware)}},
         {"stages", stages},
         {"throughput", Throughput(reports, imageDirectory)}};
