@@ -197,11 +197,10 @@ StageResult EmulatedPlatform::TakeStage() {
   stage.moduleInstructions = cpu_.InstructionsIn(kModuleIndex) - stageStartModuleInstructions_;
   stageStartModuleInstructions_ = cpu_.InstructionsIn(kModuleIndex);
   stage.moduleProfile = TakeModuleProfile();
-  stage.portAccesses = board_.bus.Accesses().size() - stageStartPortAccesses_;
-  stageStartPortAccesses_ = board_.bus.Accesses().size();
   deepestStack_ = std::max(deepestStack_, stage.stackDepth);
   stage.portAccessesAtEnd = board_.bus.Accesses().size();
   stage.windowAccessesAtEnd = window_.Accesses().size();
+  stage.portAccesses = stage.portAccessesAtEnd - (stages_.empty() ? 0 : stages_.back().portAccessesAtEnd);
   return stage;
 }
 

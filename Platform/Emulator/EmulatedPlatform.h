@@ -138,7 +138,7 @@ struct StageResult {
   std::uint32_t stackDepth = 0;          // deepest stack use during the stage, bytes from the top
   std::uint64_t instructions = 0;        // all of the stage, the firmware's included
   std::uint64_t moduleInstructions = 0;  // those inside the module's image
-  std::uint64_t portAccesses = 0;        // on the board's port bus
+  std::uint64_t portAccesses = 0;        // on the board's port bus during the stage
   std::vector<FunctionInstructions> moduleProfile;  // the same by function, most first
   // Port and window accesses made by the end of the stage, so a trace splits by stage.
   std::size_t portAccessesAtEnd = 0;
@@ -212,7 +212,6 @@ class EmulatedPlatform {
   bool ran_ = false;
   std::uint64_t stageStartInstructions_ = 0;
   std::uint64_t stageStartModuleInstructions_ = 0;
-  std::uint64_t stageStartPortAccesses_ = 0;
   std::vector<std::uint64_t> stageStartModuleProfile_;
   std::uint32_t deepestStack_ = 0;
   std::vector<StageResult> stages_;  // in checkpoint order

@@ -59,7 +59,16 @@ class Cursor {
     return value;
   }
   std::uint8_t Byte() { return static_cast<std::uint8_t>(Fixed(1)); }
-  std::uint64_t Uleb() {
+  std::uint64_t Uleb() { return Leb(false); }
+  std::int64_t Sleb() { return static_cast<std::int64_t>(Leb(true)); }
+  std::string String() {
+    std::string text;
+    for (std::uint8_t byte = Byte(); byte != 0; byte = Byte()) {
+      text.push_back(static_cast<char>(byte));
+    }
+    return text;
+  }  // LEB128: seven bits a byte, lowest first; a signed one extends its last sign bit.
+  std::uint64_t Leb(bool isSigned) {
     std::uint64_t value = 0;
     unsigned shift = 0;
     std::uint8_t byte;
@@ -70,31 +79,12 @@ class Cursor {
       }
       shift += kUlebBitsPerByte;
     } while (byte & kUlebMoreBit);
-    return value;
-  }
-  std::int64_t Sleb() {
-    std::int64_t value = 0;
-    unsigned shift = 0;
-    std::uint8_t byte;
-    do {
-      byte = Byte();
-      if (shift < 64) {
-        value |= static_cast<std::int64_t>(static_cast<std::uint64_t>(byte & kUlebValueBits) << shift);
-      }
-      shift += kUlebBitsPerByte;
-    } while (byte & kUlebMoreBit);
-    if (shift < 64 && (byte & kSlebSignBit)) {
-      value |= -(std::int64_t{1} << shift);
+    if (isSigned && shift < 64 && (byte & kSlebSignBit)) {
+      value |= ~std::uint64_t{0} << shift;
     }
     return value;
   }
-  std::string String() {
-    std::string text;
-    for (std::uint8_t byte = Byte(); byte != 0; byte = Byte()) {
-      text.push_back(static_cast<char>(byte));
-    }
-    return text;
-  }
+
   void Skip(std::uint64_t count) {
     Need(count);
     offset_ += count;

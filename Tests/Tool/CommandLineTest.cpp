@@ -12,12 +12,32 @@ namespace {
 
 using Json = nlohmann::json;
 
+// A command line the program must refuse, and words its message must hold.
+struct Refusal {
+  const char* name;
+  std::vector<std::string> arguments;
+  const char* words;
+};
+
 class CommandLineTest : public ::testing::TestWithParam<ToolProgram> {
  protected:
   ProgramRun Run(const std::vector<std::string>& arguments, const std::string& input = "/dev/null") const {
     return RunProgram(GetParam().path, arguments, input);
   }
   std::string Prefix() const { return GetParam().name == "native" ? "vorel-sim-native: " : "vorel-sim: "; }
+
+  // Each refusal exits 2 with one prefixed message holding its words, and prints nothing.
+  template <std::size_t Count>
+  void ExpectRefused(const Refusal (&cases)[Count]) const {
+    for (const Refusal& refusal : cases) {
+      SCOPED_TRACE(refusal.name);
+      const ProgramRun run = Run(refusal.arguments);
+      EXPECT_EQ(run.exitStatus, 2) << run.err;
+      EXPECT_EQ(run.err.rfind(Prefix(), 0), 0u) << run.err;
+      EXPECT_NE(run.err.find(refusal.words), std::string::npos) << run.err;
+      EXPECT_EQ(run.out, "");
+    }
+  }
 };
 
 // The default boot's typical record, then the next two the log received, as
@@ -36,11 +56,7 @@ constexpr const char* kThirdRecord =
 
 TEST_P(CommandLineTest, EveryRefusalIsPrefixedAndExitsTwo) {
   const std::string scenario = ShippedScenario("default-boot.toml");
-  const struct {
-    const char* name;
-    std::vector<std::string> arguments;
-    const char* words;
-  } cases[] = {
+  const Refusal cases[] = {
       {"UnknownOption", {"--frobnicate"}, "frobnicate"},
       {"JsonTwice", {"--json", "--json"}, "--json"},
       {"TraceTwice", {"--trace-io", "--trace-io"}, "--trace-io"},
@@ -50,14 +66,7 @@ TEST_P(CommandLineTest, EveryRefusalIsPrefixedAndExitsTwo) {
       {"DecodeJsonTwice", {"decode", "--json", "--json", kFirstRecord}, "--json"},
       {"RunOptionBeforeDecode", {"--json", "decode", kFirstRecord}, "a run's options do not go with"},
   };
-  for (const auto& refusal : cases) {
-    SCOPED_TRACE(refusal.name);
-    const ProgramRun run = Run(refusal.arguments);
-    EXPECT_EQ(run.exitStatus, 2) << run.err;
-    EXPECT_EQ(run.err.rfind(Prefix(), 0), 0u) << run.err;
-    EXPECT_NE(run.err.find(refusal.words), std::string::npos) << run.err;
-    EXPECT_EQ(run.out, "");
-  }
+  ExpectRefused(cases);
 }
 
 TEST_P(CommandLineTest, HelpListsExitStatusesAndEnvironment) {
@@ -171,11 +180,7 @@ TEST_P(CommandLineTest, DecodeRefusesBadDumpsNamingRecordAndOffset) {
   const std::string second = kSecondRecord;
   std::string wrongMarker = second;
   wrongMarker.replace(16, 2, "00");
-  const struct {
-    const char* name;
-    std::vector<std::string> arguments;
-    const char* words;
-  } cases[] = {
+  const Refusal cases[] = {
       {"OddDigits", {"decode", first + "0"}, "argument 1:1: 81 hex digits, an odd number"},
       {"NotHex", {"decode", "bf01zz"}, "argument 1:1:5: 'z' is not a hex digit"},
       {"LengthBeyondTheBytes", {"decode", first.substr(0, 70)}, "record 1 (offset 0x0): its Length 38 needs 40 bytes"},
@@ -188,14 +193,7 @@ TEST_P(CommandLineTest, DecodeRefusesBadDumpsNamingRecordAndOffset) {
       {"MissingFile", {"decode", "--file", "/nonexistent/dump.txt"}, "/nonexistent/dump.txt: cannot be read"},
       {"ArgumentsAndFile", {"decode", "--file", "/dev/null", first}, "not both"},
   };
-  for (const auto& refusal : cases) {
-    SCOPED_TRACE(refusal.name);
-    const ProgramRun run = Run(refusal.arguments);
-    EXPECT_EQ(run.exitStatus, 2) << run.err;
-    EXPECT_EQ(run.err.rfind(Prefix(), 0), 0u) << run.err;
-    EXPECT_NE(run.err.find(refusal.words), std::string::npos) << run.err;
-    EXPECT_EQ(run.out, "");
-  }
+  ExpectRefused(cases);
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, CommandLineTest, ::testing::ValuesIn(AvailablePrograms()),
