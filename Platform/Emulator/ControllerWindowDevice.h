@@ -3,6 +3,7 @@
 // kept with its virtual time for a trace.
 #pragma once
 
+#include <algorithm>
 #include <vector>
 
 #include "Platform/Emulator/MemoryMappedDevice.h"
@@ -38,6 +39,8 @@ class ControllerWindowDevice : public MemoryMappedDevice {
 
   // In order, as Unicorn delivered them (unaligned accesses arrive in pieces).
   const std::vector<WindowAccess>& Accesses() const { return accesses_; }
+  // Forgets all but the first `count`: the machine went back to an earlier point.
+  void KeepAccesses(std::size_t count) { accesses_.resize(std::min(count, accesses_.size())); }
 
  private:
   machine::ManagementController& controller_;

@@ -23,6 +23,8 @@ constexpr const char* kFoundationConfigurationSymbol = "gPeiFoundationConfigurat
 constexpr std::uint32_t kPayloadAlignment = 8;
 // The firmware image is loaded first, the module second.
 constexpr std::size_t kModuleIndex = 1;
+// Stage 0 is the Foundation's boot, 1 the module's start, 2 + i report i.
+constexpr std::size_t kStartStage = 1;
 
 // gPeiFoundationConfiguration: six 32-bit fields in this order.
 struct FoundationConfiguration {
@@ -96,8 +98,9 @@ void EmulatedPlatform::WriteFoundationConfiguration() {
 
 // The block, the results, the reports, their results and the payloads, one
 // after the other in the exchange area.
-std::uint32_t EmulatedPlatform::PlaceExchange(const std::vector<PlatformReport>& reports) {
+void EmulatedPlatform::PlaceExchange(const std::vector<PlatformReport>& reports, std::size_t capacity) {
   const auto count = static_cast<std::uint32_t>(reports.size());
+  const auto room = static_cast<std::uint32_t>(capacity);
   FIRMWARE_IMAGE_BLOCK block{};
   block.Signature = FIRMWARE_IMAGE_BLOCK_SIGNATURE;
   block.ModuleEntry = module_->entry;
@@ -105,10 +108,10 @@ std::uint32_t EmulatedPlatform::PlaceExchange(const std::vector<PlatformReport>&
   block.EventLogCapacity = options_.firmware.eventLogCapacity;
   block.HookListener = options_.firmware.listenerHooked ? 1 : 0;
   block.ReportCount = count;
-  block.Results = kExchangeBase + sizeof(FIRMWARE_IMAGE_BLOCK);
+  block.Results = kExchangeBase + sizeof(FIRMWARE_IMAGE_BLOCK);  // written by StartRun
   block.Reports = block.Results + sizeof(FIRMWARE_IMAGE_RESULTS);
-  block.ReportResults = block.Reports + count * sizeof(FIRMWARE_IMAGE_REPORT);
-  std::uint32_t payload = AlignUp(block.ReportResults + count * sizeof(FIRMWARE_IMAGE_REPORT_RESULT), kPayloadAlignment);
+  block.ReportResults = block.Reports + room * sizeof(FIRMWARE_IMAGE_REPORT);
+  std::uint32_t payload = AlignUp(block.ReportResults + room * sizeof(FIRMWARE_IMAGE_REPORT_RESULT), kPayloadAlignment);
 
   std::uint64_t needed = payload - kExchangeBase;
   for (const PlatformReport& report : reports) {
@@ -121,7 +124,6 @@ std::uint32_t EmulatedPlatform::PlaceExchange(const std::vector<PlatformReport>&
 
   UnicornEngine& engine = cpu_.Engine();
   WriteStruct(engine, kExchangeBase, block);
-  WriteStruct(engine, block.Results, FIRMWARE_IMAGE_RESULTS{});
   for (std::uint32_t index = 0; index < count; index++) {
     const PlatformReport& report = reports[index];
     FIRMWARE_IMAGE_REPORT entry{};
@@ -139,7 +141,6 @@ std::uint32_t EmulatedPlatform::PlaceExchange(const std::vector<PlatformReport>&
     engine.Write(payload, report.payload);
     payload += AlignUp(entry.PayloadLength, kPayloadAlignment);
   }
-  return kExchangeBase;
 }
 
 // Only the entries a log holds are read: a stage keeps a few of its 64 or 128.
@@ -192,36 +193,41 @@ StageResult EmulatedPlatform::TakeStage() {
   stage.records = ReadEventLog();
   stage.diagnostics = ReadDiagnostics(stage.diagnosticsDropped);
   stage.stackDepth = cpu_.Stack().MeasureAndRefill(cpu_.Engine().Register(UC_X86_REG_ESP));
-  stage.instructions = cpu_.Counters().instructions - stageStartInstructions_;
-  stageStartInstructions_ = cpu_.Counters().instructions;
-  stage.moduleInstructions = cpu_.InstructionsIn(kModuleIndex) - stageStartModuleInstructions_;
-  stageStartModuleInstructions_ = cpu_.InstructionsIn(kModuleIndex);
+  stage.instructions = cpu_.Counters().instructions - progress_.stageStartInstructions;
+  progress_.stageStartInstructions = cpu_.Counters().instructions;
+  stage.moduleInstructions = cpu_.InstructionsIn(kModuleIndex) - progress_.stageStartModuleInstructions;
+  progress_.stageStartModuleInstructions = cpu_.InstructionsIn(kModuleIndex);
   stage.moduleProfile = TakeModuleProfile();
-  deepestStack_ = std::max(deepestStack_, stage.stackDepth);
+  progress_.deepestStack = std::max(progress_.deepestStack, stage.stackDepth);
   stage.portAccessesAtEnd = board_.bus.Accesses().size();
   stage.windowAccessesAtEnd = window_.Accesses().size();
-  stage.portAccesses = stage.portAccessesAtEnd - (stages_.empty() ? 0 : stages_.back().portAccessesAtEnd);
+  stage.portAccesses = stage.portAccessesAtEnd - (progress_.stages.empty() ? 0 : progress_.stages.back().portAccessesAtEnd);
   return stage;
 }
 
 std::vector<FunctionInstructions> EmulatedPlatform::TakeModuleProfile() {
   const std::vector<std::uint64_t>& counts = cpu_.InstructionsBySymbol(kModuleIndex);
   const std::vector<Symbol>& symbols = module_->symbols.Symbols();
-  stageStartModuleProfile_.resize(counts.size(), 0);
+  progress_.stageStartModuleProfile.resize(counts.size(), 0);
   std::vector<FunctionInstructions> profile;
   for (std::size_t index = 0; index < counts.size(); index++) {
-    if (const std::uint64_t spent = counts[index] - stageStartModuleProfile_[index]; spent != 0) {
+    if (const std::uint64_t spent = counts[index] - progress_.stageStartModuleProfile[index]; spent != 0) {
       profile.push_back({index < symbols.size() ? symbols[index].name : "(before the first symbol)", spent});
     }
   }
-  stageStartModuleProfile_ = counts;
+  progress_.stageStartModuleProfile = counts;
   std::stable_sort(profile.begin(), profile.end(),
                    [](const auto& left, const auto& right) { return left.instructions > right.instructions; });
   return profile;
 }
 
 void EmulatedPlatform::OnCheckpoint() {
-  stages_.push_back(TakeStage());
+  if (holdAtStart_ && progress_.stages.size() == kStartStage) {
+    holdAtStart_ = false;
+    cpu_.PauseCall();  // taken again when the held machine resumes here
+    return;
+  }
+  progress_.stages.push_back(TakeStage());
   cpu_.StartStage();
 }
 
@@ -236,7 +242,7 @@ DeadLoopDecision EmulatedPlatform::OnDeadLoop(const DeadLoopPass& pass) {
         break;
       }
     }
-    deadLoops_.push_back(std::move(report));
+    progress_.deadLoops.push_back(std::move(report));
   }
   if (!options_.deadLoop.release) {
     return DeadLoopDecision::kStop;
@@ -252,25 +258,23 @@ void EmulatedPlatform::Collect(PlatformRun& run, const CallResult& call) {
                         ", Foundation status " + std::to_string(results.FoundationStatus) + ")");
   }
   if (call.fault) {
-    stages_.push_back(TakeStage());  // the stage the fault cut short
+    progress_.stages.push_back(TakeStage());  // the stage the fault cut short
     run.fault = call.fault;
   }
 
-  // Stage 0 is the Foundation's boot, 1 the module's start, 2 + i report i.
-  constexpr std::size_t kStartStage = 1;
-  if (stages_.size() > kStartStage) {
-    static_cast<StageResult&>(run.start) = stages_[kStartStage];
+  if (progress_.stages.size() > kStartStage) {
+    static_cast<StageResult&>(run.start) = progress_.stages[kStartStage];
   }
   if (results.StartReturned != 0) {
     run.start.status = results.StartStatus;
   }
   run.start.registeredCallbacks = results.Registered;
-  for (std::size_t stage = kStartStage + 1; stage < stages_.size(); stage++) {
+  for (std::size_t stage = kStartStage + 1; stage < progress_.stages.size(); stage++) {
     const std::uint32_t index = static_cast<std::uint32_t>(stage - kStartStage - 1);
     const auto replayed = ReadStruct<FIRMWARE_IMAGE_REPORT_RESULT>(
         cpu_.Engine(), block.ReportResults + index * sizeof(FIRMWARE_IMAGE_REPORT_RESULT));
     ReportResult report;
-    static_cast<StageResult&>(report) = stages_[stage];
+    static_cast<StageResult&>(report) = progress_.stages[stage];
     report.returned = replayed.Returned != 0;
     report.reportStatus = replayed.ReportStatus;
     if (replayed.WorkerReturned != 0) {
@@ -280,7 +284,7 @@ void EmulatedPlatform::Collect(PlatformRun& run, const CallResult& call) {
   }
 
   if (run.fault) {
-    const StageResult& last = stages_.back();
+    const StageResult& last = progress_.stages.back();
     for (auto entry = last.diagnostics.rbegin(); entry != last.diagnostics.rend(); ++entry) {
       if (entry->kind == DiagnosticEntry::Kind::kAssertion) {
         run.faultAssertion = rendering::DecodeAssertion(entry->record);
@@ -288,26 +292,71 @@ void EmulatedPlatform::Collect(PlatformRun& run, const CallResult& call) {
       }
     }
   }
-  for (std::size_t index = 0; index < deadLoops_.size() && index < cpu_.DeadLoops().size(); index++) {
-    deadLoops_[index].loop = cpu_.DeadLoops()[index];
+  for (std::size_t index = 0; index < progress_.deadLoops.size() && index < cpu_.DeadLoops().size(); index++) {
+    progress_.deadLoops[index].loop = cpu_.DeadLoops()[index];
   }
-  run.deadLoops = deadLoops_;
+  run.deadLoops = progress_.deadLoops;
   run.counters = cpu_.Counters();
-  run.deepestStack = deepestStack_;
+  run.deepestStack = progress_.deepestStack;
   run.windowAccesses = window_.Accesses();
 }
 
-PlatformRun EmulatedPlatform::Run(const std::vector<PlatformReport>& reports) {
+void EmulatedPlatform::StartRun() {
   if (ran_) {
     throw EmulatorError("a platform runs one boot; make a new one for the next");
   }
   ran_ = true;
   WriteFoundationConfiguration();
-  const std::uint32_t block = PlaceExchange(reports);
-  const std::uint32_t arguments[] = {block};
+  WriteStruct(cpu_.Engine(), kExchangeBase + sizeof(FIRMWARE_IMAGE_BLOCK), FIRMWARE_IMAGE_RESULTS{});
+}
+
+PlatformRun EmulatedPlatform::Run(const std::vector<PlatformReport>& reports) {
+  StartRun();
+  PlaceExchange(reports, reports.size());
+  const std::uint32_t arguments[] = {kExchangeBase};
   const CallResult call = cpu_.Call(firmware_->entry, arguments, options_.instructionBudget);
   PlatformRun run;
   Collect(run, call);
+  return run;
+}
+
+void EmulatedPlatform::BootAndHold(std::size_t mostReports) {
+  if (mostReports == 0) {
+    throw EmulatorError("a held machine needs room for one report at least");
+  }
+  StartRun();
+  // Placeholders, never replayed: the boot checks the block as it checks one with reports.
+  PlaceExchange(std::vector<PlatformReport>(mostReports), mostReports);
+  holdAtStart_ = true;
+  const std::uint32_t arguments[] = {kExchangeBase};
+  const CallResult call = cpu_.Call(firmware_->entry, arguments, options_.instructionBudget);
+  if (!call.paused) {
+    PlatformRun run;
+    Collect(run, call);
+    throw EmulatorError(run.fault ? "the start-up faulted before the first report: " + run.fault->Describe()
+                                  : std::string("the boot ended before the first report"));
+  }
+  held_ = HeldMachine{mostReports, cpu_.Save(), board_.Save(), window_.Accesses().size(), progress_};
+}
+
+PlatformRun EmulatedPlatform::Replay(const std::vector<PlatformReport>& reports) {
+  if (!held_) {
+    throw EmulatorError("no machine is held: BootAndHold first");
+  }
+  if (reports.empty()) {
+    throw EmulatorError("a replay needs one report at least; a boot without any is Run's");
+  }
+  if (reports.size() > held_->mostReports) {
+    throw EmulatorError(std::to_string(reports.size()) + " reports, more than the " +
+                        std::to_string(held_->mostReports) + " the held machine has room for");
+  }
+  cpu_.Restore(held_->processor);
+  board_.Restore(held_->board);
+  window_.KeepAccesses(held_->windowAccesses);
+  progress_ = held_->progress;
+  PlaceExchange(reports, held_->mostReports);
+  PlatformRun run;
+  Collect(run, cpu_.Resume());
   return run;
 }
 

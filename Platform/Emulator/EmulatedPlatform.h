@@ -184,6 +184,14 @@ class EmulatedPlatform {
   // Once per platform: a board runs one boot.
   PlatformRun Run(const std::vector<PlatformReport>& reports);
 
+  // Instead of Run: boots once and holds the whole machine (processor, memory,
+  // devices) where the first report is about to be replayed, with room for
+  // `mostReports` reports. A start-up that does not get there is refused.
+  void BootAndHold(std::size_t mostReports);
+  // From the held machine, each time: the run a boot with these reports (one
+  // at least) makes.
+  PlatformRun Replay(const std::vector<PlatformReport>& reports);
+
   // Guest memory, for rendering::MemoryReader.
   bool ReadMemory(std::uint32_t address, std::uint8_t* bytes, std::size_t size) const;
   const Ia32Emulator& Processor() const { return cpu_; }
@@ -193,8 +201,28 @@ class EmulatedPlatform {
  private:
   struct Stage;
 
+  // What the platform has gathered of a run so far.
+  struct Progress {
+    std::uint64_t stageStartInstructions = 0;
+    std::uint64_t stageStartModuleInstructions = 0;
+    std::vector<std::uint64_t> stageStartModuleProfile;
+    std::uint32_t deepestStack = 0;
+    std::vector<StageResult> stages;  // in checkpoint order
+    std::vector<DeadLoopReport> deadLoops;
+  };
+  // The machine as BootAndHold left it.
+  struct HeldMachine {
+    std::size_t mostReports = 0;
+    ProcessorSnapshot processor;
+    machine::BoardSnapshot board;
+    std::size_t windowAccesses = 0;
+    Progress progress;
+  };
+
+  void StartRun();
   void WriteFoundationConfiguration();
-  std::uint32_t PlaceExchange(const std::vector<PlatformReport>& reports);
+  // Lays the exchange out for `capacity` reports and places `reports` in it.
+  void PlaceExchange(const std::vector<PlatformReport>& reports, std::size_t capacity);
   void OnCheckpoint();
   DeadLoopDecision OnDeadLoop(const DeadLoopPass& pass);
   StageResult TakeStage();
@@ -210,12 +238,9 @@ class EmulatedPlatform {
   const LoadedImage* module_ = nullptr;
   const LoadedImage* firmware_ = nullptr;
   bool ran_ = false;
-  std::uint64_t stageStartInstructions_ = 0;
-  std::uint64_t stageStartModuleInstructions_ = 0;
-  std::vector<std::uint64_t> stageStartModuleProfile_;
-  std::uint32_t deepestStack_ = 0;
-  std::vector<StageResult> stages_;  // in checkpoint order
-  std::vector<DeadLoopReport> deadLoops_;
+  bool holdAtStart_ = false;  // BootAndHold's boot: pause where the start's stage ends
+  std::optional<HeldMachine> held_;
+  Progress progress_;
 };
 
 PlatformRun RunPlatform(machine::Board& board, const PlatformImages& images, const PlatformOptions& options,

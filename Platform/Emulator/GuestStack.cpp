@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "Platform/Emulator/EmulatorError.h"
+
 namespace vorel::emulator {
 
 namespace {
@@ -32,6 +34,19 @@ std::uint32_t GuestStack::MeasureAndRefill(std::uint32_t below) {
     std::memcpy(memory_.data() + (used - base_), pattern_.data() + (used - base_), below - used);
   }
   return deepest;
+}
+
+std::vector<std::uint8_t> GuestStack::Save() const {
+  return {memory_.end() - DeepestUse(), memory_.end()};
+}
+
+void GuestStack::Restore(std::span<const std::uint8_t> saved) {
+  if (saved.size() > size_) {
+    throw EmulatorError("saved stack bytes exceed the stack");
+  }
+  const std::uint32_t savedBottom = Top() - static_cast<std::uint32_t>(saved.size());
+  MeasureAndRefill(savedBottom);
+  std::memcpy(memory_.data() + (savedBottom - base_), saved.data(), saved.size());
 }
 
 std::uint32_t GuestStack::DeepestUse() const {

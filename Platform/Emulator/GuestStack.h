@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "Platform/Emulator/UnicornEngine.h"
@@ -33,6 +34,12 @@ class GuestStack {
 
   // DeepestUse, then Refill(below), with one look at the stack.
   std::uint32_t MeasureAndRefill(std::uint32_t below);
+
+  // The bytes in use, from the deepest use up to the top.
+  std::vector<std::uint8_t> Save() const;
+  // Puts saved bytes back at the top, and the pattern wherever the stack was
+  // written below them since.
+  void Restore(std::span<const std::uint8_t> saved);
 
  private:
   std::uint32_t base_;

@@ -115,6 +115,9 @@ const LoadedImage& Ia32Emulator::LoadImage(const PeImage& image, const SymbolTab
   engine_.Write(base, image.MapAt(base));
   for (const PeSection& section : loaded.sections) {
     engine_.Protect(base + section.virtualAddress, RoundUpToPage(section.virtualSize), ProtectionOf(section));
+    if (section.writable) {
+      writableMemory_.emplace_back(base + section.virtualAddress, RoundUpToPage(section.virtualSize));
+    }
   }
   images_.push_back(std::move(loaded));
   imageInstructions_.push_back(0);
@@ -160,6 +163,9 @@ void Ia32Emulator::HookDecodedInstructions(const LoadedImage& image) {
 void Ia32Emulator::MapMemory(std::uint32_t address, std::uint32_t size, std::uint32_t protection) {
   RequireSetupPhase("mapping memory");
   engine_.Map(address, size, protection);
+  if ((protection & UC_PROT_WRITE) != 0) {
+    writableMemory_.emplace_back(address, size);
+  }
 }
 
 void Ia32Emulator::MapDevice(std::uint32_t address, std::uint32_t size, MemoryMappedDevice& device) {
@@ -196,12 +202,9 @@ void Ia32Emulator::StartStage() {
 CallResult Ia32Emulator::Call(std::uint32_t function, std::span<const std::uint32_t> arguments,
                               std::uint64_t instructionBudget) {
   started_ = true;
-  fault_.reset();
-  block_ = nullptr;
-  const std::uint64_t startCount = counters_.instructions;
+  pausedAt_.reset();
   budget_ = instructionBudget;
-  budgetEnd_ = startCount + instructionBudget;
-  currentInstruction_ = function;
+  budgetEnd_ = counters_.instructions + instructionBudget;
   StartStage();
 
   std::uint32_t esp = stack_->Top();
@@ -213,8 +216,17 @@ CallResult Ia32Emulator::Call(std::uint32_t function, std::span<const std::uint3
   engine_.Write32(esp, kReturnTrapAddress);
   engine_.SetRegister(UC_X86_REG_ESP, esp);
   engine_.SetRegister(UC_X86_REG_EBP, 0);
+  return RunFrom(function);
+}
 
-  uc_err status = uc_emu_start(engine_.get(), function, kReturnTrapAddress, 0, 0);
+CallResult Ia32Emulator::RunFrom(std::uint32_t address) {
+  fault_.reset();
+  block_ = nullptr;
+  pauseRequested_ = false;
+  const std::uint64_t startCount = counters_.instructions;
+  currentInstruction_ = address;
+
+  uc_err status = uc_emu_start(engine_.get(), address, kReturnTrapAddress, 0, 0);
   if (budgetTail_ && !fault_) {
     const BudgetTail tail = *budgetTail_;
     budgetTail_.reset();
@@ -222,6 +234,12 @@ CallResult Ia32Emulator::Call(std::uint32_t function, std::span<const std::uint3
     status = UC_ERR_OK;
   }
   budgetTail_.reset();
+  CallResult result;
+  if (pauseRequested_ && !fault_) {
+    result.paused = true;
+    result.instructions = counters_.instructions - startCount;
+    return result;
+  }
   if (!fault_ && status != UC_ERR_OK) {
     RecordFault(FaultKind::kProcessorException, std::string("emulation ended: ") + uc_strerror(status),
                 currentInstruction_);
@@ -229,7 +247,6 @@ CallResult Ia32Emulator::Call(std::uint32_t function, std::span<const std::uint3
   if (!fault_ && engine_.Register(UC_X86_REG_EIP) != kReturnTrapAddress) {
     RecordFault(FaultKind::kHalted, "the processor stopped before the call returned", InstructionAtEip());
   }
-  CallResult result;
   result.instructions = counters_.instructions - startCount;
   if (fault_) {
     result.fault = std::move(fault_);
@@ -238,6 +255,69 @@ CallResult Ia32Emulator::Call(std::uint32_t function, std::span<const std::uint3
     result.value = engine_.Register(UC_X86_REG_EAX);
   }
   return result;
+}
+
+void Ia32Emulator::PauseCall() {
+  // The block's count was taken whole when it began; from here on it has not run.
+  CountUpTo(currentInstruction_, false);
+  // Hooks see EIP exact; written anyway, so the saved registers resume here.
+  engine_.SetRegister(UC_X86_REG_EIP, currentInstruction_);
+  pausedAt_ = engine_.SaveContext();
+  pauseRequested_ = true;
+  engine_.TrySetRegister(UC_X86_REG_EIP, kReturnTrapAddress);
+  StopEmulation();
+}
+
+void Ia32Emulator::RequirePaused(const char* what) const {
+  if (!pausedAt_) {
+    throw EmulatorError(std::string(what) + " needs a paused call");
+  }
+}
+
+ProcessorSnapshot Ia32Emulator::Save() const {
+  RequirePaused("saving the processor");
+  ProcessorSnapshot snapshot;
+  snapshot.processor = this;
+  snapshot.registers = pausedAt_;
+  for (const auto& [address, size] : writableMemory_) {
+    snapshot.memory.push_back({address, engine_.Read(address, size)});
+  }
+  snapshot.stack = stack_->Save();
+  snapshot.counters = counters_;
+  snapshot.imageInstructions = imageInstructions_;
+  snapshot.symbolInstructions = symbolInstructions_;
+  snapshot.deadLoops = deadLoops_;
+  snapshot.budget = budget_;
+  snapshot.budgetEnd = budgetEnd_;
+  snapshot.stageDeadline = stageDeadline_;
+  snapshot.stageInstructionEnd = stageInstructionEnd_;
+  return snapshot;
+}
+
+void Ia32Emulator::Restore(const ProcessorSnapshot& snapshot) {
+  if (snapshot.processor != this) {
+    throw EmulatorError("a processor snapshot goes back only to the processor it was taken from");
+  }
+  for (const SavedMemory& memory : snapshot.memory) {
+    engine_.Write(memory.address, memory.bytes);
+  }
+  stack_->Restore(snapshot.stack);
+  counters_ = snapshot.counters;
+  imageInstructions_ = snapshot.imageInstructions;
+  symbolInstructions_ = snapshot.symbolInstructions;
+  deadLoops_ = snapshot.deadLoops;
+  budget_ = snapshot.budget;
+  budgetEnd_ = snapshot.budgetEnd;
+  stageDeadline_ = snapshot.stageDeadline;
+  stageInstructionEnd_ = snapshot.stageInstructionEnd;
+  pausedAt_ = snapshot.registers;
+}
+
+CallResult Ia32Emulator::Resume() {
+  RequirePaused("resuming");
+  engine_.RestoreContext(pausedAt_);
+  pausedAt_.reset();
+  return RunFrom(engine_.Register(UC_X86_REG_EIP));
 }
 
 // The block was stopped before it ran, with its registers as they were then:
@@ -353,14 +433,14 @@ void Ia32Emulator::Count(const TranslatedBlock& block, std::uint64_t instruction
   }
 }
 
-void Ia32Emulator::CountUpTo(std::uint32_t address) {
+void Ia32Emulator::CountUpTo(std::uint32_t address, bool includingIt) {
   if (block_ == nullptr) {
     return;
   }
   const auto& instructions = block_->instructions;
   for (std::size_t index = 0; index < instructions.size(); index++) {
     if (instructions[index].address == address) {
-      Count(*block_, blockStartCount_ + index + 1 - counters_.instructions);
+      Count(*block_, blockStartCount_ + index + (includingIt ? 1 : 0) - counters_.instructions);
       return;
     }
   }
@@ -409,7 +489,7 @@ void Ia32Emulator::NoteFault(FaultKind kind, const std::string& detail, std::uin
   if (fault_) {
     return;  // the first fault is the one that matters
   }
-  CountUpTo(address);
+  CountUpTo(address, true);
   GuestFault fault;
   fault.kind = kind;
   fault.detail = detail;

@@ -28,6 +28,7 @@
 #include <span>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "Platform/Emulator/Disassembler.h"
@@ -72,9 +73,33 @@ struct ProcessorCounters {
 struct CallResult {
   std::optional<std::uint32_t> value;  // EAX when the call returned
   std::optional<GuestFault> fault;     // what stopped it otherwise
+  bool paused = false;                 // or a hook paused it (PauseCall)
   std::uint64_t instructions = 0;      // executed during this call
 
   bool Returned() const { return value.has_value(); }
+};
+
+struct SavedMemory {
+  std::uint32_t address = 0;
+  std::vector<std::uint8_t> bytes;
+};
+
+// A paused call with everything the processor had then: registers, writable
+// memory, the stack in use, the counts and the call's bounds.
+class Ia32Emulator;
+struct ProcessorSnapshot {
+  const Ia32Emulator* processor = nullptr;  // the one it goes back to
+  std::shared_ptr<uc_context> registers;
+  std::vector<SavedMemory> memory;
+  std::vector<std::uint8_t> stack;
+  ProcessorCounters counters;
+  std::vector<std::uint64_t> imageInstructions;
+  std::vector<std::vector<std::uint64_t>> symbolInstructions;
+  std::vector<DeadLoopRecord> deadLoops;
+  std::uint64_t budget = 0;
+  std::uint64_t budgetEnd = 0;
+  machine::Picoseconds stageDeadline = 0;
+  std::uint64_t stageInstructionEnd = 0;
 };
 
 class Ia32Emulator {
@@ -108,6 +133,16 @@ class Ia32Emulator {
   // Calls `function` with cdecl arguments on a fresh stack frame at the top of
   // the stack; stops after `instructionBudget` instructions at the latest.
   CallResult Call(std::uint32_t function, std::span<const std::uint32_t> arguments, std::uint64_t instructionBudget);
+
+  // From a code hook: the call stops before the hooked instruction (its hooks
+  // run again when it resumes) and returns paused.
+  void PauseCall();
+  // While a call is paused: its state, to go back to as often as wanted.
+  ProcessorSnapshot Save() const;
+  // Makes the snapshot's paused call the one Resume runs on.
+  void Restore(const ProcessorSnapshot& snapshot);
+  // Runs the paused call on, within what is left of its budget.
+  CallResult Resume();
 
   UnicornEngine& Engine() { return engine_; }
   const UnicornEngine& Engine() const { return engine_; }
@@ -150,6 +185,9 @@ class Ia32Emulator {
   };
 
   void RequireSetupPhase(const char* what) const;
+  void RequirePaused(const char* what) const;
+  // Runs from `address` until the call returns, faults or pauses.
+  CallResult RunFrom(std::uint32_t address);
   void AddHook(int type, void* callback, void* userData, std::uint64_t begin, std::uint64_t end, int instruction = -1);
   void HookDecodedInstructions(const LoadedImage& image);
   void OnDeadLoopPass();
@@ -160,9 +198,10 @@ class Ia32Emulator {
   void NoteFault(FaultKind kind, const std::string& detail, std::uint32_t address);
   void StopEmulation();
   const TranslatedBlock& Translated(std::uint32_t address, std::uint32_t size);
-  // Counts the current block up to and including its instruction at `address`
-  // when the block holds one there; a fault there is where the count stops.
-  void CountUpTo(std::uint32_t address);
+  // Counts the current block up to its instruction at `address`, that one
+  // included or not, when the block holds one there: a fault there is where
+  // the count stops, a pause there is before it.
+  void CountUpTo(std::uint32_t address, bool includingIt);
   // Adds `instructions` (modulo 2^64, so a correction may take some back) to the
   // run's, the block's image's and its symbol's counts.
   void Count(const TranslatedBlock& block, std::uint64_t instructions);
@@ -204,11 +243,14 @@ class Ia32Emulator {
   std::deque<TraceHook> traceHooks_;
   std::function<void(const GuestFault&)> faultObserver_;
   std::vector<DecodedInstruction> hookedInstructions_;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> writableMemory_;  // (address, size), the stack aside
   DeadLoopHandler deadLoopHandler_;
   std::vector<DeadLoopRecord> deadLoops_;
   ProcessorCounters counters_;
 
   bool started_ = false;
+  bool pauseRequested_ = false;
+  std::shared_ptr<uc_context> pausedAt_;  // the paused call's registers
   std::uint32_t currentInstruction_ = 0;
   std::uint64_t budget_ = 0;
   std::uint64_t budgetEnd_ = 0;

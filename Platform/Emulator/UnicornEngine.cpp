@@ -57,6 +57,18 @@ void UnicornEngine::Write32(std::uint32_t address, std::uint32_t value) {
   Write(address, bytes);
 }
 
+std::shared_ptr<uc_context> UnicornEngine::SaveContext() const {
+  uc_context* raw = nullptr;
+  Check(uc_context_alloc(engine_, &raw), "uc_context_alloc");
+  std::shared_ptr<uc_context> context(raw, [](uc_context* owned) { static_cast<void>(uc_context_free(owned)); });
+  Check(uc_context_save(engine_, context.get()), "uc_context_save");
+  return context;
+}
+
+void UnicornEngine::RestoreContext(const std::shared_ptr<uc_context>& context) {
+  Check(uc_context_restore(engine_, context.get()), "uc_context_restore");
+}
+
 std::uint32_t UnicornEngine::Register(uc_x86_reg reg) const {
   std::uint32_t value = 0;
   Check(uc_reg_read(engine_, reg, &value), "uc_reg_read");

@@ -5,6 +5,7 @@
 #include <unicorn/unicorn.h>
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -34,6 +35,10 @@ class UnicornEngine {
 
   std::uint32_t Read32(std::uint32_t address) const;
   void Write32(std::uint32_t address, std::uint32_t value);
+
+  // The processor's registers, to put back with RestoreContext.
+  std::shared_ptr<uc_context> SaveContext() const;
+  void RestoreContext(const std::shared_ptr<uc_context>& context);
 
   std::uint32_t Register(uc_x86_reg reg) const;
   void SetRegister(uc_x86_reg reg, std::uint32_t value);

@@ -10,7 +10,7 @@ constexpr unsigned kBitsPerByte = 8;
 }  // namespace
 
 AcpiPmTimer::AcpiPmTimer(PortBus& bus, const VirtualClock& clock, std::uint16_t ioBase)
-    : clock_(clock), port_(static_cast<std::uint16_t>(ioBase + ACPI_PM_TIMER_OFFSET)), epoch_(clock.Now()) {
+    : clock_(&clock), port_(static_cast<std::uint16_t>(ioBase + ACPI_PM_TIMER_OFFSET)), epoch_(clock.Now()) {
   bus.Claim(port_, static_cast<std::uint16_t>(port_ + kPortBytes - 1), *this);
 }
 
@@ -18,13 +18,13 @@ std::uint32_t AcpiPmTimer::Value() const {
   if (dead_) {
     return start_;
   }
-  const std::uint64_t ticks = TicksAfter(clock_.Now() - epoch_, ACPI_PM_TIMER_FREQUENCY);
+  const std::uint64_t ticks = TicksAfter(clock_->Now() - epoch_, ACPI_PM_TIMER_FREQUENCY);
   return static_cast<std::uint32_t>((start_ + ticks) & ACPI_PM_TIMER_24_BIT_MASK);
 }
 
 void AcpiPmTimer::SetValue(std::uint32_t value) {
   start_ = value & ACPI_PM_TIMER_24_BIT_MASK;
-  epoch_ = clock_.Now();
+  epoch_ = clock_->Now();
 }
 
 void AcpiPmTimer::SetDead(bool dead) {

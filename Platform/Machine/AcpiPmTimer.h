@@ -34,7 +34,7 @@ class AcpiPmTimer : public PortDevice {
   void WritePort(std::uint16_t port, AccessWidth width, std::uint32_t value) override;
 
  private:
-  const VirtualClock& clock_;
+  const VirtualClock* clock_;  // a pointer, so a saved copy can be assigned back
   std::uint16_t port_;
   std::uint32_t start_ = 0;
   Picoseconds epoch_;

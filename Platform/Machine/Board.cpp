@@ -1,5 +1,7 @@
 #include "Platform/Machine/Board.h"
 
+#include <stdexcept>
+
 #include "Hardware/ManagementController.h"
 
 namespace vorel::machine {
@@ -12,6 +14,27 @@ Board::Board(const BoardConfiguration& configuration)
   acpiPmTimer.SetDead(configuration.pmTimerDead);
   pciHostBridge.Attach(MC_SETTINGS_PCI_BUS, MC_SETTINGS_PCI_DEVICE, MC_SETTINGS_PCI_FUNCTION,
                        managementController);
+}
+
+// The copies keep pointing at this board's clock, bus and devices, so
+// assigning them back is the whole restore.
+BoardSnapshot Board::Save() const {
+  return {this, clock, bus, tsc, realTimeClock, cmosExtendedBank, pciHostBridge, acpiPmTimer,
+          managementController.Save()};
+}
+
+void Board::Restore(const BoardSnapshot& snapshot) {
+  if (snapshot.board != this) {
+    throw std::invalid_argument("a board snapshot goes back only to the board it was taken from");
+  }
+  clock = snapshot.clock;
+  bus = snapshot.bus;
+  tsc = snapshot.tsc;
+  realTimeClock = snapshot.realTimeClock;
+  cmosExtendedBank = snapshot.cmosExtendedBank;
+  pciHostBridge = snapshot.pciHostBridge;
+  acpiPmTimer = snapshot.acpiPmTimer;
+  managementController.Restore(snapshot.managementController);
 }
 
 }  // namespace vorel::machine

@@ -27,11 +27,31 @@ struct BoardConfiguration {
   ManagementControllerConfiguration managementController;
 };
 
+class Board;
+
+// Every device's state at one moment, Board::Save's: the board it came from can
+// be put back there (a fuzzer starts each input from the machine start-up left).
+struct BoardSnapshot {
+  const Board* board;
+  VirtualClock clock;
+  PortBus bus;
+  TimeStampCounter tsc;
+  RealTimeClock realTimeClock;
+  CmosExtendedBank cmosExtendedBank;
+  PciHostBridge pciHostBridge;
+  AcpiPmTimer acpiPmTimer;
+  ManagementController::Saved managementController;
+};
+
 class Board {
  public:
   explicit Board(const BoardConfiguration& configuration = {});
   Board(const Board&) = delete;
   Board& operator=(const Board&) = delete;
+
+  BoardSnapshot Save() const;
+  // Puts every device back as Save found it; a snapshot of another board is refused.
+  void Restore(const BoardSnapshot& snapshot);
 
   VirtualClock clock;
   PortBus bus{clock};

@@ -51,6 +51,21 @@ void ManagementController::FreeStorage::operator()(std::uint8_t* storage) const 
   munmap(storage, kSettingsSize);
 }
 
+ManagementController::Saved ManagementController::Save() const {
+  return {std::vector<std::uint8_t>(settings_.get(), settings_.get() + kSettingsSize), window_, windowBase_, index_,
+          logicalDevice_, page_};
+}
+
+void ManagementController::Restore(const Saved& saved) {
+  if (saved.settings.size() != kSettingsSize) {
+    throw std::invalid_argument("saved settings are not the settings region's size");
+  }
+  std::memcpy(settings_.get(), saved.settings.data(), kSettingsSize);
+  window_ = saved.window;
+  windowBase_ = saved.windowBase;
+  SetPortState(saved.index, saved.logicalDevice, saved.page);
+}
+
 std::uint32_t ManagementController::Checked(std::uint32_t offset) {
   if (offset >= kSettingsSize) {
     throw std::out_of_range("settings offset beyond the region");

@@ -73,6 +73,18 @@ class ManagementController : public PciFunction, public PortDevice {
   std::uint16_t Page() const { return page_; }
   void SetPortState(std::uint8_t index, std::uint8_t logicalDevice, std::uint16_t page);
 
+  // Everything that changes while the machine runs, to put back later.
+  struct Saved {
+    std::vector<std::uint8_t> settings;
+    ManagementControllerConfiguration::Window window = ManagementControllerConfiguration::Window::kUsable;
+    std::uint32_t windowBase = 0;
+    std::uint8_t index = 0;
+    std::uint8_t logicalDevice = 0;
+    std::uint16_t page = 0;
+  };
+  Saved Save() const;
+  void Restore(const Saved& saved);
+
   std::uint32_t ReadConfig32(std::uint8_t registerOffset) override;
   std::uint32_t ReadPort(std::uint16_t port, AccessWidth width) override;
   void WritePort(std::uint16_t port, AccessWidth width, std::uint32_t value) override;

@@ -45,11 +45,11 @@ PortDevice* PortBus::DeviceAt(std::uint16_t port) const {
 }
 
 void PortBus::Record(const PortOperation& operation, bool interruptsEnabled) {
-  accesses_.push_back({operation, clock_.Now(), interruptsEnabled});
+  accesses_.push_back({operation, clock_->Now(), interruptsEnabled});
 }
 
 std::uint32_t PortBus::Read(std::uint16_t port, AccessWidth width, bool interruptsEnabled) {
-  clock_.Advance(InstructionCosts::kPortAccess);
+  clock_->Advance(InstructionCosts::kPortAccess);
   PortDevice* device = DeviceAt(port);
   const std::uint32_t value = Truncate(device ? device->ReadPort(port, width) : AllOnes(width), width);
   Record({port, width, AccessDirection::kRead, value}, interruptsEnabled);
@@ -57,7 +57,7 @@ std::uint32_t PortBus::Read(std::uint16_t port, AccessWidth width, bool interrup
 }
 
 void PortBus::Write(std::uint16_t port, AccessWidth width, std::uint32_t value, bool interruptsEnabled) {
-  clock_.Advance(InstructionCosts::kPortAccess);
+  clock_->Advance(InstructionCosts::kPortAccess);
   value = Truncate(value, width);
   Record({port, width, AccessDirection::kWrite, value}, interruptsEnabled);
   if (PortDevice* device = DeviceAt(port)) {

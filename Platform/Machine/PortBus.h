@@ -54,7 +54,7 @@ class PortDevice {
 
 class PortBus {
  public:
-  explicit PortBus(VirtualClock& clock) : clock_(clock) {}
+  explicit PortBus(VirtualClock& clock) : clock_(&clock) {}
 
   // Gives ports first..last to a device; a port claimed twice is a wiring error.
   void Claim(std::uint16_t first, std::uint16_t last, PortDevice& device);
@@ -76,7 +76,7 @@ class PortBus {
   PortDevice* DeviceAt(std::uint16_t port) const;
   void Record(const PortOperation& operation, bool interruptsEnabled);
 
-  VirtualClock& clock_;
+  VirtualClock* clock_;  // a pointer, so a saved copy can be assigned back
   std::vector<Claimed> claims_;
   std::vector<PortAccess> accesses_;
 };

@@ -83,7 +83,7 @@ CalendarTime OneSecondLater(const CalendarTime& time) {
 }  // namespace
 
 RealTimeClock::RealTimeClock(PortBus& bus, const VirtualClock& clock, const RealTimeClockConfiguration& configuration)
-    : clock_(clock), nextUpdate_(clock.Now() + kFirstUpdate), timeValid_(configuration.timeValid) {
+    : clock_(&clock), nextUpdate_(clock.Now() + kFirstUpdate), timeValid_(configuration.timeValid) {
   registers_[RTC_REGISTER_A] = RTC_A_DIVIDER_32768_HZ | RTC_A_RATE_1024_HZ;
   registers_[RTC_REGISTER_B] = static_cast<std::uint8_t>((configuration.binaryMode ? RTC_B_BINARY : 0) |
                                                          (configuration.twelveHour ? 0 : RTC_B_24_HOUR));
@@ -104,14 +104,14 @@ bool RealTimeClock::UpdateFlagUp() const {
   if (updateStuck_ || updateStuckReads_ > 0) {
     return true;
   }
-  const Picoseconds now = clock_.Now();
+  const Picoseconds now = clock_->Now();
   const bool pending = now + kUpdatePending >= nextUpdate_;
   const bool updating = lastUpdate_ && now < *lastUpdate_ + kUpdateCycle;
   return Running() && (pending || updating);
 }
 
 void RealTimeClock::CatchUp() {
-  const Picoseconds now = clock_.Now();
+  const Picoseconds now = clock_->Now();
   while (nextUpdate_ <= now) {
     if (!Running()) {
       // A halted clock lets the missed seconds pass without counting them.
@@ -212,7 +212,7 @@ void RealTimeClock::SetRegister(std::uint8_t number, std::uint8_t value) {
 
 void RealTimeClock::ScheduleNextUpdate(Picoseconds delay) {
   CatchUp();
-  nextUpdate_ = clock_.Now() + delay;
+  nextUpdate_ = clock_->Now() + delay;
 }
 
 std::uint8_t RealTimeClock::ReadRegister(std::uint8_t number) {
@@ -241,7 +241,7 @@ void RealTimeClock::WriteRegister(std::uint8_t number, std::uint8_t value) {
       const bool wasRunning = DividerRunning();
       registers_[RTC_REGISTER_A] = value & static_cast<std::uint8_t>(~RTC_A_UPDATE_IN_PROGRESS);
       if (!wasRunning && DividerRunning()) {
-        nextUpdate_ = clock_.Now() + kFirstUpdate;
+        nextUpdate_ = clock_->Now() + kFirstUpdate;
       }
       break;
     }

@@ -93,7 +93,7 @@ class RealTimeClock : public PortDevice {
   std::uint8_t ReadRegister(std::uint8_t number);
   void WriteRegister(std::uint8_t number, std::uint8_t value);
 
-  const VirtualClock& clock_;
+  const VirtualClock* clock_;  // a pointer, so a saved copy can be assigned back
   std::array<std::uint8_t, RTC_REGISTER_COUNT> registers_{};
   std::uint8_t index_ = 0;
   Picoseconds nextUpdate_;

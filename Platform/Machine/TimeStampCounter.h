@@ -13,17 +13,17 @@ class TimeStampCounter {
   static constexpr std::uint64_t kDefaultHertz = 2000000000;  // 2 GHz
 
   explicit TimeStampCounter(const VirtualClock& clock, std::uint64_t hertz = kDefaultHertz)
-      : clock_(clock), epoch_(clock.Now()) {
+      : clock_(&clock), epoch_(clock.Now()) {
     SetRate(hertz);
   }
 
-  std::uint64_t Read() const { return base_ + MultiplyDivide(clock_.Now() - epoch_, ticks_, picoseconds_); }
+  std::uint64_t Read() const { return base_ + MultiplyDivide(clock_->Now() - epoch_, ticks_, picoseconds_); }
   std::uint64_t Hertz() const { return hertz_; }
 
   // Changes the rate from now on; the count goes on from where it stands.
   void SetHertz(std::uint64_t hertz) {
     base_ = Read();
-    epoch_ = clock_.Now();
+    epoch_ = clock_->Now();
     SetRate(hertz);
   }
 
@@ -37,7 +37,7 @@ class TimeStampCounter {
     picoseconds_ = kPicosecondsPerSecond / common;
   }
 
-  const VirtualClock& clock_;
+  const VirtualClock* clock_;  // a pointer, so a saved copy can be assigned back
   std::uint64_t hertz_ = 0;
   std::uint64_t ticks_ = 0;
   Picoseconds picoseconds_ = kPicosecondsPerSecond;

@@ -1,0 +1,174 @@
+// The held machine (boot once, replay from there) against fresh boots: every
+// replay, in any order and after a fault, must be the run a fresh boot with the
+// same reports makes, to every count, stack byte, port access and register.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Platform/Emulator/EmulatedPlatform.h"
+#include "Platform/Emulator/EmulatorError.h"
+#include "Tests/System/PlatformFixtures.h"
+
+namespace vorel::test {
+namespace {
+
+using emulator::PlatformOptions;
+using emulator::PlatformReport;
+using emulator::PlatformRun;
+
+constexpr std::size_t kRoom = 4;
+constexpr std::uint8_t kAssertActionDeadLoop = 1;
+constexpr std::uint32_t kEfiInvalidParameter = 0x80000002;
+constexpr std::uint32_t kValueOutsideTheTable = 0x80100077;
+
+void DumpStage(std::ostringstream& out, const emulator::StageResult& stage) {
+  out << " stack " << stage.stackDepth << " instructions " << stage.instructions << " module "
+      << stage.moduleInstructions << " ports " << stage.portAccesses << " at-end " << stage.portAccessesAtEnd << "/"
+      << stage.windowAccessesAtEnd << " dropped " << stage.diagnosticsDropped << "\n";
+  for (const auto& record : stage.records) {
+    out << "  record kind " << record.kind << ":";
+    for (const std::uint8_t byte : record.bytes) {
+      out << " " << static_cast<int>(byte);
+    }
+    out << "\n";
+  }
+  for (const auto& entry : stage.diagnostics) {
+    out << "  diagnostic " << static_cast<int>(entry.kind) << " " << entry.record.size() << " bytes: " << entry.text;
+  }
+  for (const auto& function : stage.moduleProfile) {
+    out << "  " << function.function << " " << function.instructions << "\n";
+  }
+}
+
+// Everything a run and the board after it show, as text, so a difference reads plainly.
+std::string Dump(const PlatformRun& run, const machine::Board& board) {
+  std::ostringstream out;
+  out << "start status " << (run.start.status ? std::to_string(*run.start.status) : "none") << " callbacks "
+      << run.start.registeredCallbacks;
+  DumpStage(out, run.start);
+  for (const auto& report : run.reports) {
+    out << "report returned " << report.returned << " status " << report.reportStatus << " worker "
+        << (report.workerResult ? std::to_string(*report.workerResult) : "none");
+    DumpStage(out, report);
+  }
+  out << "fault " << (run.fault ? run.fault->Describe() : "none") << "\n";
+  out << "fault assertion " << (run.faultAssertion ? run.faultAssertion->expression : "none") << "\n";
+  for (const auto& loop : run.deadLoops) {
+    out << "dead loop " << loop.loop.caller.Describe() << " passes " << loop.loop.passes << "\n";
+  }
+  out << "counters " << run.counters.instructions << " " << run.counters.tscReads << " " << run.counters.pauses << " "
+      << run.counters.breakpoints << " " << run.counters.deadLoopPasses << " deepest " << run.deepestStack << "\n";
+  for (const auto& access : run.windowAccesses) {
+    out << "window " << access.time << " " << access.offset << " " << access.size << " " << access.write << " "
+        << access.value << "\n";
+  }
+  for (const auto& access : board.bus.Accesses()) {
+    out << access.time << " " << machine::Describe(access.operation) << " if " << access.interruptsEnabled << "\n";
+  }
+  out << "clock " << board.clock.Now() << " tsc " << board.tsc.Read() << " rtc index "
+      << static_cast<int>(board.realTimeClock.Index()) << "\n";
+  return out.str();
+}
+
+std::string FreshRun(const machine::BoardConfiguration& configuration, const PlatformOptions& options,
+                     const std::vector<PlatformReport>& reports) {
+  machine::Board board(configuration);
+  emulator::EmulatedPlatform platform(board, Images(), options);
+  const PlatformRun run = platform.Run(reports);
+  return Dump(run, board);
+}
+
+// A held platform on its own board, booted once.
+struct Held {
+  explicit Held(const machine::BoardConfiguration& configuration, const PlatformOptions& options = {})
+      : board(configuration), platform(board, Images(), options), options(options) {
+    platform.BootAndHold(kRoom);
+  }
+  std::string Replay(const std::vector<PlatformReport>& reports) { return Dump(platform.Replay(reports), board); }
+
+  machine::Board board;
+  emulator::EmulatedPlatform platform;
+  PlatformOptions options;
+};
+
+PlatformReport WithoutPayload() {
+  PlatformReport report = TypicalReport();
+  report.placement = emulator::PayloadPlacement::kAddressAsGiven;
+  report.dataAddress = 0;
+  report.payload.clear();
+  return report;
+}
+
+PlatformReport Long() {
+  PlatformReport report = TypicalReport();
+  report.value = 0x801000B2;
+  report.size = 300;
+  report.payload.assign(300, 0x5A);
+  return report;
+}
+
+PlatformReport OutsideTheTable() {
+  PlatformReport report = TypicalReport();
+  report.value = kValueOutsideTheTable;
+  return report;
+}
+
+TEST(HeldMachineTest, EveryReplayIsTheRunOfAFreshBootWithItsReports) {
+  const machine::BoardConfiguration configuration;
+  const std::vector<std::vector<PlatformReport>> inputs = {
+      {TypicalReport()},
+      {TypicalReport(), WithoutPayload(), OutsideTheTable(), Long()},
+      {Long(), Long()},
+      {TypicalReport()},  // again, after the others: nothing of theirs stays
+  };
+  Held held(configuration);
+  for (std::size_t index = 0; index < inputs.size(); index++) {
+    SCOPED_TRACE("input " + std::to_string(index));
+    EXPECT_EQ(held.Replay(inputs[index]), FreshRun(configuration, {}, inputs[index]));
+  }
+}
+
+TEST(HeldMachineTest, AReplayThatFaultsLeavesTheNextOneAsAFreshBoot) {
+  machine::BoardConfiguration configuration;
+  configuration.assertAction = kAssertActionDeadLoop;
+  const std::vector<PlatformReport> faulting = {TypicalReport(), WithoutPayload(), TypicalReport()};
+  const std::vector<PlatformReport> clean = {TypicalReport(), Long()};
+  Held held(configuration);
+
+  const std::string faulted = held.Replay(faulting);
+  EXPECT_NE(faulted.find("guest fault: dead loop"), std::string::npos) << faulted;
+  EXPECT_EQ(faulted, FreshRun(configuration, {}, faulting));
+  EXPECT_EQ(held.Replay(clean), FreshRun(configuration, {}, clean));
+  EXPECT_EQ(held.Replay(faulting), faulted);
+}
+
+TEST(HeldMachineTest, ReplaysKeepToTheRoomAndTheBootTheyWereHeldWith) {
+  machine::Board board;
+  emulator::EmulatedPlatform platform(board, Images(), {});
+  EXPECT_THROW(platform.Replay({TypicalReport()}), emulator::EmulatorError) << "nothing held yet";
+  platform.BootAndHold(1);
+  EXPECT_THROW(platform.Replay({TypicalReport(), TypicalReport()}), emulator::EmulatorError) << "beyond the room";
+  EXPECT_THROW(platform.Replay({}), emulator::EmulatorError) << "nothing to replay";
+  EXPECT_EQ(platform.Replay({TypicalReport()}).reports.size(), 1u);
+  EXPECT_THROW(platform.Run({}), emulator::EmulatorError) << "the board has booted already";
+
+  // A start-up that never reaches the first report cannot be held.
+  machine::BoardConfiguration deadLoopOnAssertion;
+  deadLoopOnAssertion.assertAction = kAssertActionDeadLoop;
+  PlatformOptions refused;
+  refused.firmware.registerStatus = kEfiInvalidParameter;
+  machine::Board faultingBoard(deadLoopOnAssertion);
+  emulator::EmulatedPlatform faulting(faultingBoard, Images(), refused);
+  try {
+    faulting.BootAndHold(1);
+    ADD_FAILURE() << "held a start-up that faulted";
+  } catch (const emulator::EmulatorError& error) {
+    EXPECT_NE(std::string(error.what()).find("start-up faulted before the first report"), std::string::npos)
+        << error.what();
+  }
+}
+
+}  // namespace
+}  // namespace vorel::test
