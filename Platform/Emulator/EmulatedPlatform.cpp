@@ -324,6 +324,7 @@ void EmulatedPlatform::BootAndHold(std::size_t mostReports) {
   if (mostReports == 0) {
     throw EmulatorError("a held machine needs room for one report at least");
   }
+  cpu_.TrackGuestStores();
   StartRun();
   // Placeholders, never replayed: the boot checks the block as it checks one with reports.
   PlaceExchange(std::vector<PlatformReport>(mostReports), mostReports);

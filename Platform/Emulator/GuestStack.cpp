@@ -9,13 +9,15 @@ namespace vorel::emulator {
 
 namespace {
 
-// Compared a chunk at a time: memcmp finds the first used chunk quickly.
+// Compared a page at a time, then a line at a time: most of the stack is never
+// used, and few long compares find the first used page quickly.
+constexpr std::uint32_t kScanPage = 4096;
 constexpr std::uint32_t kScanChunk = 64;
 
 }  // namespace
 
 GuestStack::GuestStack(UnicornEngine& engine, std::uint32_t base, std::uint32_t size)
-    : base_(base), size_(size), memory_(size), pattern_(size) {
+    : base_(base), size_(size), memory_(size), pattern_(size), patternBelow_(base) {
   for (std::uint32_t index = 0; index < size_; index++) {
     pattern_[index] = FillByteAt(base_ + index);
   }
@@ -33,7 +35,15 @@ std::uint32_t GuestStack::MeasureAndRefill(std::uint32_t below) {
   if (below > base_ && used < below) {
     std::memcpy(memory_.data() + (used - base_), pattern_.data() + (used - base_), below - used);
   }
+  if (storesTracked_) {
+    patternBelow_ = std::max(used, below);
+  }
   return deepest;
+}
+
+void GuestStack::TrackStores() {
+  storesTracked_ = true;
+  patternBelow_ = Top() - DeepestUse();
 }
 
 std::vector<std::uint8_t> GuestStack::Save() const {
@@ -47,10 +57,14 @@ void GuestStack::Restore(std::span<const std::uint8_t> saved) {
   const std::uint32_t savedBottom = Top() - static_cast<std::uint32_t>(saved.size());
   MeasureAndRefill(savedBottom);
   std::memcpy(memory_.data() + (savedBottom - base_), saved.data(), saved.size());
+  NoteStore(savedBottom);
 }
 
 std::uint32_t GuestStack::DeepestUse() const {
-  std::uint32_t index = 0;
+  std::uint32_t index = patternBelow_ - base_;
+  while (index + kScanPage <= size_ && std::memcmp(&memory_[index], &pattern_[index], kScanPage) == 0) {
+    index += kScanPage;
+  }
   while (index + kScanChunk <= size_ && std::memcmp(&memory_[index], &pattern_[index], kScanChunk) == 0) {
     index += kScanChunk;
   }

@@ -3,6 +3,7 @@
 // stack bytes nobody wrote are recognisable wherever they turn up.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <span>
@@ -35,6 +36,11 @@ class GuestStack {
   // DeepestUse, then Refill(below), with one look at the stack.
   std::uint32_t MeasureAndRefill(std::uint32_t below);
 
+  // From here on the owner reports every store into the stack, the guest's and
+  // its own (NoteStore), so measuring looks no lower than the lowest one.
+  void TrackStores();
+  void NoteStore(std::uint32_t address) { patternBelow_ = std::min(patternBelow_, address); }
+
   // The bytes in use, from the deepest use up to the top.
   std::vector<std::uint8_t> Save() const;
   // Puts saved bytes back at the top, and the pattern wherever the stack was
@@ -46,6 +52,8 @@ class GuestStack {
   std::uint32_t size_;
   std::vector<std::uint8_t> memory_;   // the stack's bytes, mapped into the guest
   std::vector<std::uint8_t> pattern_;  // what every byte holds when free
+  bool storesTracked_ = false;
+  std::uint32_t patternBelow_;  // every byte below holds the pattern: the base, unless stores are tracked
 };
 
 }  // namespace vorel::emulator

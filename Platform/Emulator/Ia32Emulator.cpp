@@ -1,5 +1,6 @@
 #include "Platform/Emulator/Ia32Emulator.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "Hardware/ProcessorFlags.h"
@@ -189,6 +190,18 @@ void Ia32Emulator::AddTraceHook(TraceUnit unit, std::function<void(std::uint32_t
           &traceHooks_.back(), 1, 0);
 }
 
+void Ia32Emulator::TrackGuestStores() {
+  RequireSetupPhase("tracking guest stores");
+  stack_->TrackStores();
+  AddHook(UC_HOOK_MEM_WRITE, reinterpret_cast<void*>(&OnStackStore), stack_.get(), stack_->Base(), stack_->Top() - 1);
+  std::uint32_t end = 0;
+  for (const auto& [address, size] : writableMemory_) {
+    end = std::max(end, address + size);
+    AddHook(UC_HOOK_MEM_WRITE, reinterpret_cast<void*>(&OnTrackedWrite), this, address, address + size - 1);
+  }
+  writtenPages_.assign(end / kGuestPageSize + 1, false);
+}
+
 void Ia32Emulator::SetStageBounds(machine::Picoseconds virtualTime, std::uint64_t instructions) {
   stageTimeBound_ = virtualTime;
   stageInstructionBound_ = instructions;
@@ -214,6 +227,7 @@ CallResult Ia32Emulator::Call(std::uint32_t function, std::span<const std::uint3
   }
   esp -= sizeof(std::uint32_t);
   engine_.Write32(esp, kReturnTrapAddress);
+  stack_->NoteStore(esp);
   engine_.SetRegister(UC_X86_REG_ESP, esp);
   engine_.SetRegister(UC_X86_REG_EBP, 0);
   return RunFrom(function);
@@ -299,7 +313,18 @@ void Ia32Emulator::Restore(const ProcessorSnapshot& snapshot) {
     throw EmulatorError("a processor snapshot goes back only to the processor it was taken from");
   }
   for (const SavedMemory& memory : snapshot.memory) {
-    engine_.Write(memory.address, memory.bytes);
+    if (writtenPages_.empty()) {
+      engine_.Write(memory.address, memory.bytes);
+      continue;
+    }
+    for (std::uint32_t offset = 0; offset < memory.bytes.size(); offset += kGuestPageSize) {
+      const std::uint32_t page = (memory.address + offset) / kGuestPageSize;
+      if (writtenPages_[page]) {
+        const std::size_t length = std::min<std::size_t>(kGuestPageSize, memory.bytes.size() - offset);
+        engine_.Write(memory.address + offset, std::span(memory.bytes).subspan(offset, length));
+        writtenPages_[page] = false;
+      }
+    }
   }
   stack_->Restore(snapshot.stack);
   counters_ = snapshot.counters;
@@ -554,6 +579,17 @@ void Ia32Emulator::OnDeadLoopPass() {
                     ", not released after " + std::to_string(pass.pass) + " pass(es)",
                 currentInstruction_);
   }
+}
+
+void Ia32Emulator::OnTrackedWrite(uc_engine*, uc_mem_type, std::uint64_t address, int size, std::int64_t,
+                                  void* self) {
+  auto& pages = static_cast<Ia32Emulator*>(self)->writtenPages_;
+  pages[address / kGuestPageSize] = true;
+  pages[(address + size - 1) / kGuestPageSize] = true;
+}
+
+void Ia32Emulator::OnStackStore(uc_engine*, uc_mem_type, std::uint64_t address, int, std::int64_t, void* stack) {
+  static_cast<GuestStack*>(stack)->NoteStore(static_cast<std::uint32_t>(address));
 }
 
 void Ia32Emulator::OnNeverAccessed(uc_engine*, uc_mem_type, std::uint64_t, int, std::int64_t, void*) {}

@@ -124,6 +124,12 @@ class Ia32Emulator {
   void AddTraceHook(TraceUnit unit, std::function<void(std::uint32_t address, std::uint32_t size)> action);
   // Sees the first fault of a call where it happens, before the call ends.
   void SetFaultObserver(std::function<void(const GuestFault&)> observer) { faultObserver_ = std::move(observer); }
+  // Setup: from here on every guest store to writable memory marks its page,
+  // so Restore writes back only the pages stored to since the snapshot, and
+  // the stack learns its lowest store, so measuring it looks no lower. The
+  // host's own writes are not marked: what it writes there after a Save it
+  // writes again after each Restore.
+  void TrackGuestStores();
   // Bounds of one stage of a call (0: none): the virtual time it may use and, as
   // the last resort for a loop that touches no device, its instructions. A
   // stage starts with each Call and again at each StartStage.
@@ -215,6 +221,10 @@ class Ia32Emulator {
   bool OutlivesStage();
   void RunBudgetTail(const BudgetTail& tail);
 
+  static void OnTrackedWrite(uc_engine* uc, uc_mem_type type, std::uint64_t address, int size, std::int64_t value,
+                             void* self);
+  static void OnStackStore(uc_engine* uc, uc_mem_type type, std::uint64_t address, int size, std::int64_t value,
+                           void* self);
   static void OnNeverAccessed(uc_engine* uc, uc_mem_type type, std::uint64_t address, int size, std::int64_t value,
                               void* self);
   static void OnBlock(uc_engine* uc, std::uint64_t address, std::uint32_t size, void* self);
@@ -244,6 +254,7 @@ class Ia32Emulator {
   std::function<void(const GuestFault&)> faultObserver_;
   std::vector<DecodedInstruction> hookedInstructions_;
   std::vector<std::pair<std::uint32_t, std::uint32_t>> writableMemory_;  // (address, size), the stack aside
+  std::vector<bool> writtenPages_;  // by guest page number, while TrackGuestStores is on
   DeadLoopHandler deadLoopHandler_;
   std::vector<DeadLoopRecord> deadLoops_;
   ProcessorCounters counters_;

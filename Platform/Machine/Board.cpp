@@ -18,7 +18,7 @@ Board::Board(const BoardConfiguration& configuration)
 
 // The copies keep pointing at this board's clock, bus and devices, so
 // assigning them back is the whole restore.
-BoardSnapshot Board::Save() const {
+BoardSnapshot Board::Save() {
   return {this, clock, bus, tsc, realTimeClock, cmosExtendedBank, pciHostBridge, acpiPmTimer,
           managementController.Save()};
 }

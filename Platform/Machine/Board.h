@@ -49,7 +49,7 @@ class Board {
   Board(const Board&) = delete;
   Board& operator=(const Board&) = delete;
 
-  BoardSnapshot Save() const;
+  BoardSnapshot Save();
   // Puts every device back as Save found it; a snapshot of another board is refused.
   void Restore(const BoardSnapshot& snapshot);
 

@@ -51,8 +51,11 @@ void ManagementController::FreeStorage::operator()(std::uint8_t* storage) const 
   munmap(storage, kSettingsSize);
 }
 
-ManagementController::Saved ManagementController::Save() const {
-  return {std::vector<std::uint8_t>(settings_.get(), settings_.get() + kSettingsSize), window_, windowBase_, index_,
+ManagementController::Saved ManagementController::Save() {
+  changedFrom_ = kSettingsSize;
+  changedTo_ = 0;
+  matched_ = ++saves_;
+  return {matched_, std::vector<std::uint8_t>(settings_.get(), settings_.get() + kSettingsSize), window_, windowBase_, index_,
           logicalDevice_, page_};
 }
 
@@ -60,7 +63,16 @@ void ManagementController::Restore(const Saved& saved) {
   if (saved.settings.size() != kSettingsSize) {
     throw std::invalid_argument("saved settings are not the settings region's size");
   }
-  std::memcpy(settings_.get(), saved.settings.data(), kSettingsSize);
+  if (saved.generation != matched_) {
+    changedFrom_ = 0;
+    changedTo_ = kSettingsSize;
+  }
+  if (changedFrom_ < changedTo_) {
+    std::memcpy(settings_.get() + changedFrom_, saved.settings.data() + changedFrom_, changedTo_ - changedFrom_);
+  }
+  changedFrom_ = kSettingsSize;
+  changedTo_ = 0;
+  matched_ = saved.generation;
   window_ = saved.window;
   windowBase_ = saved.windowBase;
   SetPortState(saved.index, saved.logicalDevice, saved.page);
@@ -121,6 +133,7 @@ void ManagementController::WriteWindow(std::uint32_t offset, unsigned size, std:
     const std::uint32_t at = offset + byte;
     if (at < kSettingsSize) {
       settings_[at] = static_cast<std::uint8_t>(value >> (kBitsPerByte * byte));
+      NoteChanged(at);
     }
   }
 }

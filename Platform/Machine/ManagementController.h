@@ -14,6 +14,7 @@
 // hostcpu::StoreDroppingWindow over ProbeBytes() drops them.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <utility>
@@ -45,7 +46,10 @@ class ManagementController : public PciFunction, public PortDevice {
   ManagementController(PortBus& bus, const ManagementControllerConfiguration& configuration = {});
 
   std::uint8_t Setting(std::uint32_t offset) const { return settings_[Checked(offset)]; }
-  void SetSetting(std::uint32_t offset, std::uint8_t value) { settings_[Checked(offset)] = value; }
+  void SetSetting(std::uint32_t offset, std::uint8_t value) {
+    settings_[Checked(offset)] = value;
+    NoteChanged(offset);
+  }
   // Four settings bytes, the first the least significant.
   void SetSetting32(std::uint32_t offset, std::uint32_t value);
   std::uint32_t Setting32(std::uint32_t offset) const;
@@ -73,8 +77,13 @@ class ManagementController : public PciFunction, public PortDevice {
   std::uint16_t Page() const { return page_; }
   void SetPortState(std::uint8_t index, std::uint8_t logicalDevice, std::uint16_t page);
 
-  // Everything that changes while the machine runs, to put back later.
+  // Everything that changes while the machine runs, to put back later. Going
+  // back to the Save or Restore the settings last matched, Restore writes back
+  // just the settings changed through SetSetting and the window since (natively
+  // the module's stores reach the storage directly and are not seen); going
+  // to another, all of them.
   struct Saved {
+    std::uint64_t generation = 0;  // which Save made it
     std::vector<std::uint8_t> settings;
     ManagementControllerConfiguration::Window window = ManagementControllerConfiguration::Window::kUsable;
     std::uint32_t windowBase = 0;
@@ -82,7 +91,7 @@ class ManagementController : public PciFunction, public PortDevice {
     std::uint8_t logicalDevice = 0;
     std::uint16_t page = 0;
   };
-  Saved Save() const;
+  Saved Save();
   void Restore(const Saved& saved);
 
   std::uint32_t ReadConfig32(std::uint8_t registerOffset) override;
@@ -99,6 +108,10 @@ class ManagementController : public PciFunction, public PortDevice {
   std::uint8_t ReadRegister(std::uint8_t number) const;
   void WriteRegister(std::uint8_t number, std::uint8_t value);
   std::uint8_t PageByte(std::uint8_t dataRegister) const;
+  void NoteChanged(std::uint32_t offset) {
+    changedFrom_ = std::min(changedFrom_, offset);
+    changedTo_ = std::max(changedTo_, offset + 1);
+  }
 
   // Page-aligned and a whole number of pages, so its pages are the controller's alone.
   std::unique_ptr<std::uint8_t[], FreeStorage> settings_;
@@ -107,6 +120,11 @@ class ManagementController : public PciFunction, public PortDevice {
   std::uint8_t index_ = 0;
   std::uint8_t logicalDevice_ = 0;
   std::uint16_t page_ = 0;
+  // The settings bytes changed since the latest Save or Restore: [from, to).
+  std::uint32_t changedFrom_ = kSettingsSize;
+  std::uint32_t changedTo_ = 0;
+  std::uint64_t saves_ = 0;
+  std::uint64_t matched_ = 0;  // the generation the settings equal outside the changed span
 };
 
 }  // namespace vorel::machine
