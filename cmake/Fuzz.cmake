@@ -78,7 +78,7 @@ elseif(VOREL_FUZZ_ARCHITECTURE STREQUAL "x86_64")
   endforeach()
   # The image target's feedback is the module's own, through its extra counters.
   if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
-    foreach(platformLibrary VorelDebugger VorelEmulator VorelMachine VorelRendering)
+    foreach(platformLibrary VorelDebugger VorelEmulator VorelMachine VorelRendering VorelImageFormat VorelImageFuzzCase)
       target_compile_options(${platformLibrary} PRIVATE ${VOREL_NO_FUZZ_COVERAGE})
     endforeach()
   endif()

@@ -197,7 +197,9 @@ StageResult EmulatedPlatform::TakeStage() {
   progress_.stageStartInstructions = cpu_.Counters().instructions;
   stage.moduleInstructions = cpu_.InstructionsIn(kModuleIndex) - progress_.stageStartModuleInstructions;
   progress_.stageStartModuleInstructions = cpu_.InstructionsIn(kModuleIndex);
-  stage.moduleProfile = TakeModuleProfile();
+  if (options_.moduleProfile) {
+    stage.moduleProfile = TakeModuleProfile();
+  }
   progress_.deepestStack = std::max(progress_.deepestStack, stage.stackDepth);
   stage.portAccessesAtEnd = board_.bus.Accesses().size();
   stage.windowAccessesAtEnd = window_.Accesses().size();
@@ -222,13 +224,16 @@ std::vector<FunctionInstructions> EmulatedPlatform::TakeModuleProfile() {
 }
 
 void EmulatedPlatform::OnCheckpoint() {
-  if (holdAtStart_ && progress_.stages.size() == kStartStage) {
-    holdAtStart_ = false;
-    cpu_.PauseCall();  // taken again when the held machine resumes here
+  if (resumingHeld_) {
+    resumingHeld_ = false;  // the held machine resumes here: its stage was taken before it paused
     return;
   }
   progress_.stages.push_back(TakeStage());
   cpu_.StartStage();
+  if (holdAtStart_ && progress_.stages.size() == kStartStage + 1) {
+    holdAtStart_ = false;
+    cpu_.PauseCall();
+  }
 }
 
 DeadLoopDecision EmulatedPlatform::OnDeadLoop(const DeadLoopPass& pass) {
@@ -340,7 +345,7 @@ void EmulatedPlatform::BootAndHold(std::size_t mostReports) {
   held_ = HeldMachine{mostReports, cpu_.Save(), board_.Save(), window_.Accesses().size(), progress_};
 }
 
-PlatformRun EmulatedPlatform::Replay(const std::vector<PlatformReport>& reports) {
+PlatformRun EmulatedPlatform::Replay(const std::vector<PlatformReport>& reports, const BoardChange& change) {
   if (!held_) {
     throw EmulatorError("no machine is held: BootAndHold first");
   }
@@ -355,7 +360,11 @@ PlatformRun EmulatedPlatform::Replay(const std::vector<PlatformReport>& reports)
   board_.Restore(held_->board);
   window_.KeepAccesses(held_->windowAccesses);
   progress_ = held_->progress;
+  if (change) {
+    change(board_);
+  }
   PlaceExchange(reports, held_->mostReports);
+  resumingHeld_ = true;
   PlatformRun run;
   Collect(run, cpu_.Resume());
   return run;

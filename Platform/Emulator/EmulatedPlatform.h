@@ -22,6 +22,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -95,6 +96,8 @@ struct PlatformOptions {
   // that touches no device. 0: no bound.
   machine::Picoseconds stageVirtualTime = 0;
   std::uint64_t stageInstructions = 0;
+  // Each stage's module instructions by function (StageResult::moduleProfile).
+  bool moduleProfile = true;
 };
 
 // Where a report's DataAddress points.
@@ -189,8 +192,10 @@ class EmulatedPlatform {
   // `mostReports` reports. A start-up that does not get there is refused.
   void BootAndHold(std::size_t mostReports);
   // From the held machine, each time: the run a boot with these reports (one
-  // at least) makes.
-  PlatformRun Replay(const std::vector<PlatformReport>& reports);
+  // at least) makes; `change`, when given, is made to the rewound board first
+  // (a setting the module reads anew, as the platform may change it).
+  using BoardChange = std::function<void(machine::Board&)>;
+  PlatformRun Replay(const std::vector<PlatformReport>& reports, const BoardChange& change = {});
 
   // Guest memory, for rendering::MemoryReader.
   bool ReadMemory(std::uint32_t address, std::uint8_t* bytes, std::size_t size) const;
@@ -238,7 +243,8 @@ class EmulatedPlatform {
   const LoadedImage* module_ = nullptr;
   const LoadedImage* firmware_ = nullptr;
   bool ran_ = false;
-  bool holdAtStart_ = false;  // BootAndHold's boot: pause where the start's stage ends
+  bool holdAtStart_ = false;  // BootAndHold's boot: pause once the start's stage is taken
+  bool resumingHeld_ = false;  // a replay's first checkpoint is the one the machine paused at
   std::optional<HeldMachine> held_;
   Progress progress_;
 };

@@ -26,6 +26,16 @@ std::string Hex32(std::uint32_t value) {
   return text;
 }
 
+// From the start of the image's first code section (its start, without one).
+std::uint32_t CodeOffset(const LoadedImage& image, std::uint32_t address) {
+  for (const PeSection& section : image.sections) {
+    if (section.executable && address >= image.base + section.virtualAddress) {
+      return address - (image.base + section.virtualAddress);
+    }
+  }
+  return address - image.base;
+}
+
 std::uint32_t ProtectionOf(const PeSection& section) {
   return (section.readable ? UC_PROT_READ : 0) | (section.writable ? UC_PROT_WRITE : 0) |
          (section.executable ? UC_PROT_EXEC : 0);
@@ -188,6 +198,15 @@ void Ia32Emulator::AddTraceHook(TraceUnit unit, std::function<void(std::uint32_t
   traceHooks_.push_back({this, std::move(action)});
   AddHook(unit == TraceUnit::kInstruction ? UC_HOOK_CODE : UC_HOOK_BLOCK, reinterpret_cast<void*>(&OnTrace),
           &traceHooks_.back(), 1, 0);
+}
+
+void Ia32Emulator::CountBlocksOf(std::size_t index, std::span<std::uint8_t> counters) {
+  RequireSetupPhase("counting blocks");
+  if (index >= images_.size() || counters.empty()) {
+    throw EmulatorError("blocks can be counted only of a loaded image, into one counter at least");
+  }
+  countedImage_ = index;
+  blockCounters_ = counters;
 }
 
 void Ia32Emulator::TrackGuestStores() {
@@ -443,6 +462,9 @@ const Ia32Emulator::TranslatedBlock& Ia32Emulator::Translated(std::uint32_t addr
       block.image = index;
       const SymbolTable& symbols = images_[index].symbols;
       block.symbol = symbols.IndexOfNearest(address).value_or(symbols.Symbols().size());
+      if (index == countedImage_ && !blockCounters_.empty()) {
+        block.blockCounter = &blockCounters_[CodeOffset(images_[index], address) % blockCounters_.size()];
+      }
     }
   }
   const TranslatedBlock& added = blocks_.emplace(key, std::move(block)).first->second;
@@ -612,6 +634,9 @@ void Ia32Emulator::OnBlock(uc_engine*, std::uint64_t address, std::uint32_t size
     return;
   }
   emulator->block_ = block;
+  if (block->blockCounter != nullptr && *block->blockCounter != UINT8_MAX) {
+    ++*block->blockCounter;
+  }
   emulator->blockStartCount_ = emulator->counters_.instructions;
   emulator->portCursor_ = 0;
   emulator->currentInstruction_ = start;

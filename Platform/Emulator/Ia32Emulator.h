@@ -122,6 +122,10 @@ class Ia32Emulator {
   // translated block, about to execute anywhere (debugger, line coverage).
   enum class TraceUnit { kInstruction, kBlock };
   void AddTraceHook(TraceUnit unit, std::function<void(std::uint32_t address, std::uint32_t size)> action);
+  // Each block of the image loaded `index`-th that starts adds one, saturating,
+  // to counters[the offset of its start in the image's code, modulo their
+  // number]: a fuzzer's coverage. The counters must outlive the processor.
+  void CountBlocksOf(std::size_t index, std::span<std::uint8_t> counters);
   // Sees the first fault of a call where it happens, before the call ends.
   void SetFaultObserver(std::function<void(const GuestFault&)> observer) { faultObserver_ = std::move(observer); }
   // Setup: from here on every guest store to writable memory marks its page,
@@ -181,6 +185,7 @@ class Ia32Emulator {
     std::uint32_t end = 0;  // the address after its last byte
     std::size_t image = 0;   // index in images_, or images_.size() outside any
     std::size_t symbol = 0;  // index in that image's symbols, or their count without one
+    std::uint8_t* blockCounter = nullptr;  // with CountBlocksOf, for that image's blocks
   };
   // The first instructions of a block that would cross the call's budget, run
   // on their own so the run stops exactly at the instruction past it.
@@ -254,7 +259,9 @@ class Ia32Emulator {
   std::function<void(const GuestFault&)> faultObserver_;
   std::vector<DecodedInstruction> hookedInstructions_;
   std::vector<std::pair<std::uint32_t, std::uint32_t>> writableMemory_;  // (address, size), the stack aside
-  std::vector<bool> writtenPages_;  // by guest page number, while TrackGuestStores is on
+  std::vector<bool> writtenPages_;
+  std::size_t countedImage_ = 0;
+  std::span<std::uint8_t> blockCounters_;  // by guest page number, while TrackGuestStores is on
   DeadLoopHandler deadLoopHandler_;
   std::vector<DeadLoopRecord> deadLoops_;
   ProcessorCounters counters_;

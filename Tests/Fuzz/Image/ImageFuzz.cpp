@@ -1,98 +1,59 @@
 // Fuzz target of the real image under emulation: VorelEventWorkerPei.efi boots
-// on the emulated board (a window mode, a print level, a clock validity and an
-// assertion action from the input) and replays up to four reports built from the
-// input (any value, type, data type, size and payload, or no payload address).
-// The module's instructions by function feed libFuzzer's extra counters; a guest
-// fault of any kind (an unmapped access, an undefined instruction, a stage that
-// outlasts its virtual-time bound) is a crash that names its symbol and offset.
-// The images come from the folder beside the program, or VOREL_IMAGE_DIR.
-#include <unistd.h>
-
+// once per board and is held after its start-up; each input rewinds a board
+// there and replays its reports (ImageFuzzCase.h). The module's basic blocks
+// feed libFuzzer's extra counters. A guest fault of any kind (an unmapped
+// access, an undefined instruction, a stage that outlasts its virtual-time
+// bound, the target's timeout) is a crash that names its symbol and offset, and
+// so is a record the event log receives that is longer than a record can be or
+// whose Length does not match its size.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <vector>
 
-#include "Platform/Emulator/EmulatedPlatform.h"
-#include "Tests/Fuzz/Native/Support/FuzzInput.h"
+#include "RecordLayout.h"
+#include "Tests/Fuzz/Image/ImageFuzzCase.h"
 
 namespace {
 
-using Window = vorel::machine::ManagementControllerConfiguration::Window;
-
-constexpr std::size_t kModuleImageIndex = 1;  // the firmware is loaded first
-constexpr std::size_t kCoverageCounters = 1024;
-constexpr std::size_t kMostReports = 4;
-constexpr std::size_t kMostPayload = 64;
-constexpr std::uint32_t kPrintLevelSelectionOffset = 0x275;
-constexpr std::uint8_t kAssertActions[] = {0, 2};
-constexpr std::uint32_t kTableValues[] = {0x801000B1, 0x801000B2, 0x801000C1, 0x801000AD, 0x801000A0, 0x801000CD};
+constexpr std::size_t kCoverageCounters = 8192;
+constexpr std::size_t kLongestRecord = EVENT_RECORD_TAG_SIZE + EVENT_HEADER_SIZE + EVENT_RECORD_MAXIMUM_DATA;
 
 // libFuzzer reads these after every input, as it reads its own counters.
-__attribute__((used, section("__libfuzzer_extra_counters"))) std::uint8_t moduleCoverage[kCoverageCounters];
+__attribute__((used, section("__libfuzzer_extra_counters"))) std::uint8_t moduleBlocks[kCoverageCounters];
 
-std::filesystem::path ImageFolder() {
-  if (const char* folder = std::getenv("VOREL_IMAGE_DIR")) {
-    return folder;
-  }
-  const std::filesystem::path beside = std::filesystem::read_symlink("/proc/self/exe").parent_path();
-  if (std::filesystem::exists(beside / "VorelEventWorkerPei.efi")) {
-    return beside;
-  }
-  return VOREL_IMAGE_DIR;
+[[noreturn]] void Crash(const char* what, std::size_t stage) {
+  std::fprintf(stderr, "%s (stage %zu: 0 the start-up, N report N)\n", what, stage);
+  std::abort();
 }
 
-const vorel::emulator::PlatformImages& Images() {
-  static const vorel::emulator::PlatformImages images = vorel::emulator::PlatformImages::FromDirectory(ImageFolder());
-  return images;
-}
-
-vorel::emulator::PlatformReport TakeReport(vorel::fuzz::FuzzInput& input) {
-  vorel::emulator::PlatformReport report;
-  const std::uint8_t choice = input.Take<std::uint8_t>();
-  report.value = input.Take<std::uint32_t>();
-  if ((choice & 1) == 0) {
-    report.value = kTableValues[(choice >> 1) % std::size(kTableValues)];
+void CheckRecords(const vorel::emulator::StageResult& stage, std::size_t number) {
+  for (const vorel::emulator::LoggedEvent& record : stage.records) {
+    if (record.bytes.size() > kLongestRecord) {
+      Crash("a record longer than 258 bytes", number);
+    }
+    if (record.bytes.size() < EVENT_RECORD_TAG_SIZE + EVENT_HEADER_SIZE) {
+      Crash("a record shorter than its tag and header", number);
+    }
+    const std::size_t length = record.bytes[EVENT_RECORD_TAG_SIZE + EVENT_HEADER_LENGTH_OFFSET] |
+                               (record.bytes[EVENT_RECORD_TAG_SIZE + EVENT_HEADER_LENGTH_OFFSET + 1] << 8);
+    if (length != record.bytes.size() - EVENT_RECORD_TAG_SIZE) {
+      Crash("a record whose Length is not its size less the tag", number);
+    }
   }
-  report.type = input.Take<std::uint32_t>();
-  report.size = input.Take<std::uint16_t>();
-  report.dataType = input.Take<std::uint8_t>();
-  if ((choice & 0x80) != 0) {
-    report.placement = vorel::emulator::PayloadPlacement::kAddressAsGiven;
-    report.dataAddress = 0;
-  } else {
-    report.payload = input.TakeBytes(input.Take<std::uint8_t>() % (kMostPayload + 1));
-  }
-  return report;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  vorel::fuzz::FuzzInput input(data, size);
-  vorel::machine::BoardConfiguration configuration;
-  const std::uint8_t choice = input.Take<std::uint8_t>();
-  configuration.managementController.window = static_cast<Window>(choice % 4);
-  configuration.realTimeClock.timeValid = (choice & 4) == 0;
-  configuration.assertAction = kAssertActions[(choice >> 3) & 1];
-  configuration.managementController.settings = {{kPrintLevelSelectionOffset, input.Take<std::uint8_t>()}};
-  std::vector<vorel::emulator::PlatformReport> reports;
-  while (reports.size() < kMostReports && input.Left() != 0) {
-    reports.push_back(TakeReport(input));
-  }
-
-  vorel::machine::Board board(configuration);
-  vorel::emulator::EmulatedPlatform platform(board, Images(), vorel::emulator::PlatformOptions{});
-  const vorel::emulator::PlatformRun run = platform.Run(reports);
-  const std::vector<std::uint64_t>& byFunction = platform.Processor().InstructionsBySymbol(kModuleImageIndex);
-  for (std::size_t function = 0; function < byFunction.size(); function++) {
-    const std::uint64_t count = byFunction[function];
-    moduleCoverage[function % kCoverageCounters] = static_cast<std::uint8_t>(count > 255 ? 255 : count);
-  }
+  static vorel::fuzz::HeldImageMachines machines(moduleBlocks);
+  const vorel::emulator::PlatformRun run = machines.Run(vorel::fuzz::DecodeImageFuzzInput(data, size));
   if (run.Faulted()) {
-    std::fprintf(stderr, "guest fault: %s\n", run.fault->Describe().c_str());
-    __builtin_trap();
+    std::fprintf(stderr, "%s", run.fault->Describe().c_str());
+    Crash("guest fault", run.reports.size());
+  }
+  CheckRecords(run.start, 0);
+  for (std::size_t report = 0; report < run.reports.size(); report++) {
+    CheckRecords(run.reports[report], report + 1);
   }
   return 0;
 }
