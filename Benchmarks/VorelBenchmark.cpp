@@ -1,10 +1,13 @@
 // The project's benchmark: in one run on one machine, the module's counts for
 // each stage of a typical boot (instructions, port accesses, deepest stack), the
 // images' file and section sizes, and the typical replay's throughput on the
-// emulated machine and natively, with their ratio. Counts are exact; the
-// throughput is a host time, reported and never judged here.
+// emulated machine and natively, with their ratio, and the real-image fuzz
+// target's executions per second over a fixed set of generated inputs. Counts
+// are exact; throughputs are host times, reported and never judged here.
 //
 //   vorel-benchmark [--json] [--reports N] [--image-dir DIR]
+#include <array>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -19,6 +22,7 @@
 
 #include "Benchmarks/TypicalReplay.h"
 #include "Platform/Emulator/EmulatedPlatform.h"
+#include "Tests/Fuzz/Image/ImageFuzzCase.h"
 #include "Tools/vorel-sim/Emulated/EmulatedRunner.h"
 
 namespace {
@@ -32,6 +36,12 @@ constexpr std::uint32_t kErrorCode = 0x00000002;
 constexpr std::uint8_t kSizedPayload = 3;
 constexpr std::uint8_t kTextPayload = 9;
 constexpr std::size_t kOversizedPayload = 300;
+// The fuzz target's inputs: this many, of random bytes from a fixed seed, each
+// long enough for a board, a print level and two reports with some payload.
+constexpr std::size_t kFuzzInputs = 20000;
+constexpr std::size_t kLongestFuzzInput = 96;
+constexpr std::uint64_t kFuzzInputSeed = 0x9E3779B97F4A7C15ull;
+constexpr std::size_t kFuzzBlockCounters = 8192;
 
 PlatformReport Sized(std::uint32_t value, std::vector<std::uint8_t> payload) {
   PlatformReport report;
@@ -147,6 +157,52 @@ Json Throughput(std::uint32_t reports, const std::filesystem::path& imageDirecto
   return result;
 }
 
+std::vector<std::vector<std::uint8_t>> FuzzInputs() {
+  std::uint64_t state = kFuzzInputSeed;
+  const auto next = [&state] {  // xorshift64
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return state;
+  };
+  std::vector<std::vector<std::uint8_t>> inputs(kFuzzInputs);
+  for (std::vector<std::uint8_t>& input : inputs) {
+    input.resize(2 + next() % (kLongestFuzzInput - 1));
+    for (std::uint8_t& byte : input) {
+      byte = static_cast<std::uint8_t>(next());
+    }
+  }
+  return inputs;
+}
+
+// The fuzz target's own work, without libFuzzer's: each input decoded and run
+// on its held board. Every board is booted and held before the clock starts.
+Json FuzzThroughput(const vorel::emulator::PlatformImages& images) {
+  static std::array<std::uint8_t, kFuzzBlockCounters> blocks{};
+  vorel::fuzz::HeldImageMachines machines(images, blocks);
+  vorel::fuzz::ImageFuzzCase warmUp = vorel::fuzz::DecodeImageFuzzInput(nullptr, 0);
+  warmUp.reports.resize(1);
+  for (std::size_t board = 0; board < vorel::fuzz::kImageFuzzBoards; board++) {
+    warmUp.board = board;
+    machines.Run(warmUp);
+  }
+  blocks.fill(0);
+  const std::vector<std::vector<std::uint8_t>> inputs = FuzzInputs();
+  std::size_t faults = 0;
+  const auto start = std::chrono::steady_clock::now();
+  for (const std::vector<std::uint8_t>& input : inputs) {
+    faults += machines.Run(vorel::fuzz::DecodeImageFuzzInput(input.data(), input.size())).Faulted() ? 1 : 0;
+  }
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  std::size_t reached = 0;
+  for (const std::uint8_t counter : blocks) {
+    reached += counter != 0 ? 1 : 0;
+  }
+  return {{"inputs", inputs.size()},   {"seconds", seconds},
+          {"executions_per_second", inputs.size() / seconds},
+          {"module_blocks_reached", reached}, {"faults", faults}};
+}
+
 void PrintText(const Json& document) {
   std::cout << "shipped files\n";
   for (const Json& file : document["shipped"]) {
@@ -184,6 +240,14 @@ void PrintText(const Json& document) {
                            throughput["native"]["reports_per_second"].get<double>(),
                            throughput["native"]["seconds"].get<double>());
   std::cout << fmt::format("  emulated / native: {:.3f}\n", throughput["emulated_to_native"].get<double>());
+}
+
+void PrintFuzzText(const Json& fuzz) {
+  std::cout << fmt::format("\nreal-image fuzz target, {} generated inputs on held boards (host time, no libFuzzer)\n",
+                           fuzz["inputs"].get<std::size_t>());
+  std::cout << fmt::format("  {:>10.0f} executions/s  ({:.3f} s), {} module blocks reached, {} faults\n",
+                           fuzz["executions_per_second"].get<double>(), fuzz["seconds"].get<double>(),
+                           fuzz["module_blocks_reached"].get<std::size_t>(), fuzz["faults"].get<std::size_t>());
 }
 
 int Usage() {
@@ -228,11 +292,13 @@ int main(int argc, char** argv) {
         {"shipped", ShippedFiles(imageDirectory)},
         {"images", {ImageFigures(imageDirectory, images.module), ImageFigures(imageDirectory, images.firmware)}},
         {"stages", stages},
-        {"throughput", Throughput(reports, imageDirectory)}};
+        {"throughput", Throughput(reports, imageDirectory)},
+        {"image_fuzz", FuzzThroughput(images)}};
     if (json) {
       std::cout << document.dump(2) << "\n";
     } else {
       PrintText(document);
+      PrintFuzzText(document["image_fuzz"]);
     }
     return 0;
   } catch (const std::exception& error) {

@@ -144,6 +144,22 @@ TEST(HeldMachineTest, AReplayThatFaultsLeavesTheNextOneAsAFreshBoot) {
   EXPECT_EQ(held.Replay(faulting), faulted);
 }
 
+TEST(HeldMachineTest, ABoardChangeHoldsForItsReplayAlone) {
+  constexpr std::uint32_t kPrintLevelSelection = 0x275;
+  constexpr std::uint8_t kSelectAllLevels = 10;
+  machine::Board board;  // no level selected: no messages
+  emulator::EmulatedPlatform platform(board, Images(), {});
+  platform.BootAndHold(1);
+  const auto messages = [](const PlatformRun& run) { return run.reports.at(0).diagnostics.size(); };
+  const auto selectAll = [](machine::Board& rewound) {
+    rewound.managementController.SetSetting(kPrintLevelSelection, kSelectAllLevels);
+  };
+
+  const std::size_t unchanged = messages(platform.Replay({Long()}));
+  EXPECT_GT(messages(platform.Replay({Long()}, selectAll)), unchanged) << "the cut payload's error message";
+  EXPECT_EQ(messages(platform.Replay({Long()})), unchanged);
+}
+
 TEST(HeldMachineTest, ReplaysKeepToTheRoomAndTheBootTheyWereHeldWith) {
   machine::Board board;
   emulator::EmulatedPlatform platform(board, Images(), {});

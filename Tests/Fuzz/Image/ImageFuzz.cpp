@@ -45,7 +45,7 @@ void CheckRecords(const vorel::emulator::StageResult& stage, std::size_t number)
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static vorel::fuzz::HeldImageMachines machines(moduleBlocks);
+  static vorel::fuzz::HeldImageMachines machines(vorel::fuzz::ImageFuzzImages(), moduleBlocks);
   const vorel::emulator::PlatformRun run = machines.Run(vorel::fuzz::DecodeImageFuzzInput(data, size));
   if (run.Faulted()) {
     std::fprintf(stderr, "%s", run.fault->Describe().c_str());

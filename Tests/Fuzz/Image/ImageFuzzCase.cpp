@@ -86,8 +86,8 @@ const emulator::PlatformImages& ImageFuzzImages() {
 }
 
 struct HeldImageMachines::Held {
-  Held(std::size_t number, std::span<std::uint8_t> counters)
-      : board(ImageFuzzBoard(number)), platform(board, ImageFuzzImages(), Options()) {
+  Held(std::size_t number, const emulator::PlatformImages& images, std::span<std::uint8_t> counters)
+      : board(ImageFuzzBoard(number)), platform(board, images, Options()) {
     platform.Processor().CountBlocksOf(kModuleImageIndex, counters);
     platform.BootAndHold(kImageFuzzMostReports);
   }
@@ -105,14 +105,15 @@ struct HeldImageMachines::Held {
   emulator::EmulatedPlatform platform;
 };
 
-HeldImageMachines::HeldImageMachines(std::span<std::uint8_t> blockCounters) : blockCounters_(blockCounters) {}
+HeldImageMachines::HeldImageMachines(const emulator::PlatformImages& images, std::span<std::uint8_t> blockCounters)
+    : images_(images), blockCounters_(blockCounters) {}
 
 HeldImageMachines::~HeldImageMachines() = default;
 
 HeldImageMachines::Held& HeldImageMachines::BoardFor(std::size_t board) {
   std::unique_ptr<Held>& held = boards_.at(board);
   if (!held) {
-    held = std::make_unique<Held>(board, blockCounters_);
+    held = std::make_unique<Held>(board, images_, blockCounters_);
   }
   return *held;
 }

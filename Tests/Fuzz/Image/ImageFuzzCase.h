@@ -43,7 +43,7 @@ class HeldImageMachines {
   // Every basic block of the module that starts adds one to `blockCounters`
   // (saturating), at its offset in the module's code modulo their number; the
   // counters must outlive the machines.
-  explicit HeldImageMachines(std::span<std::uint8_t> blockCounters);
+  HeldImageMachines(const emulator::PlatformImages& images, std::span<std::uint8_t> blockCounters);
   ~HeldImageMachines();
 
   // The case's run: its board rewound, its print level selected, its reports
@@ -54,6 +54,7 @@ class HeldImageMachines {
   struct Held;
   Held& BoardFor(std::size_t board);
 
+  const emulator::PlatformImages& images_;
   std::span<std::uint8_t> blockCounters_;
   std::array<std::unique_ptr<Held>, kImageFuzzBoards> boards_;
 };
