@@ -41,15 +41,6 @@ constexpr std::uint32_t kUpdateInProgressReads = 3;
 // The typical record: a 2-byte tag, the 28-byte header and ten payload bytes.
 constexpr std::size_t kTypicalRecordSize = 40;
 
-// A sized report that gives no payload address: refused, with its assertion.
-PlatformReport ReportWithoutPayload() {
-  PlatformReport report = TypicalReport();
-  report.placement = emulator::PayloadPlacement::kAddressAsGiven;
-  report.dataAddress = 0;
-  report.payload.clear();
-  return report;
-}
-
 struct Platform {
   machine::BoardConfiguration board;
   PlatformOptions options;

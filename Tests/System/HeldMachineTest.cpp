@@ -93,14 +93,6 @@ struct Held {
   PlatformOptions options;
 };
 
-PlatformReport WithoutPayload() {
-  PlatformReport report = TypicalReport();
-  report.placement = emulator::PayloadPlacement::kAddressAsGiven;
-  report.dataAddress = 0;
-  report.payload.clear();
-  return report;
-}
-
 PlatformReport Long() {
   PlatformReport report = TypicalReport();
   report.value = 0x801000B2;
@@ -119,7 +111,7 @@ TEST(HeldMachineTest, EveryReplayIsTheRunOfAFreshBootWithItsReports) {
   const machine::BoardConfiguration configuration;
   const std::vector<std::vector<PlatformReport>> inputs = {
       {TypicalReport()},
-      {TypicalReport(), WithoutPayload(), OutsideTheTable(), Long()},
+      {TypicalReport(), ReportWithoutPayload(), OutsideTheTable(), Long()},
       {Long(), Long()},
       {TypicalReport()},  // again, after the others: nothing of theirs stays
   };
@@ -133,7 +125,7 @@ TEST(HeldMachineTest, EveryReplayIsTheRunOfAFreshBootWithItsReports) {
 TEST(HeldMachineTest, AReplayThatFaultsLeavesTheNextOneAsAFreshBoot) {
   machine::BoardConfiguration configuration;
   configuration.assertAction = kAssertActionDeadLoop;
-  const std::vector<PlatformReport> faulting = {TypicalReport(), WithoutPayload(), TypicalReport()};
+  const std::vector<PlatformReport> faulting = {TypicalReport(), ReportWithoutPayload(), TypicalReport()};
   const std::vector<PlatformReport> clean = {TypicalReport(), Long()};
   Held held(configuration);
 

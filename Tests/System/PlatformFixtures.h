@@ -25,4 +25,13 @@ inline emulator::PlatformReport TypicalReport() {
   return report;
 }
 
+// The typical report without a payload address: refused, with its assertion.
+inline emulator::PlatformReport ReportWithoutPayload() {
+  emulator::PlatformReport report = TypicalReport();
+  report.placement = emulator::PayloadPlacement::kAddressAsGiven;
+  report.dataAddress = 0;
+  report.payload.clear();
+  return report;
+}
+
 }  // namespace vorel::test
