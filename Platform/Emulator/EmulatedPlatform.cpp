@@ -203,7 +203,8 @@ StageResult EmulatedPlatform::TakeStage() {
   progress_.deepestStack = std::max(progress_.deepestStack, stage.stackDepth);
   stage.portAccessesAtEnd = board_.bus.Accesses().size();
   stage.windowAccessesAtEnd = window_.Accesses().size();
-  stage.portAccesses = stage.portAccessesAtEnd - (progress_.stages.empty() ? 0 : progress_.stages.back().portAccessesAtEnd);
+  const std::size_t before = progress_.stages.empty() ? 0 : progress_.stages.back().portAccessesAtEnd;
+  stage.portAccesses = stage.portAccessesAtEnd - before;
   return stage;
 }
 

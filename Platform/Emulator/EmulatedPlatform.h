@@ -17,7 +17,10 @@
 // of the machine afterwards (clock registers, port accesses, settings).
 //
 // EmulatedPlatform is the same run as an object that stays alive afterwards, for
-// reading guest memory (the strings a message's arguments point at).
+// reading guest memory (the strings a message's arguments point at). It can also
+// boot once and hold the machine after the start-up, then replay any reports
+// from there, each replay the run a fresh boot with them would make (a fuzzer's
+// many inputs at the cost of their reports alone).
 #pragma once
 
 #include <cstdint>

@@ -13,7 +13,10 @@
 //     that may release it by writing the loop's release variable;
 //   - any fault (unmapped or protected access, undefined instruction, another
 //     processor exception, HLT, an exhausted instruction budget, a stage that
-//     outlives its bounds) ends the call with a GuestFault report.
+//     outlives its bounds) ends the call with a GuestFault report;
+//   - a hook may pause the call; its state (registers, writable memory, the
+//     stack in use, the counts) is then saved, and can be put back and the
+//     call resumed from there as often as wanted.
 // All hooks are registered while images and devices are added; adding anything
 // after the first Call is refused, because Unicorn 2 does not apply a hook to
 // code it has already translated.
