@@ -158,6 +158,12 @@ const InvalidCase kInvalidCases[] = {
     {"Utf8BeyondTheLastCodePoint", "# \xf4\x90\x80\x80\n", 1, "", "byte 0xF4 is not valid UTF-8"},
     {"Latin1Byte", "[clock]\n# caf\xe9\n", 2, "", "byte 0xE9 is not valid UTF-8"},
     {"BeyondAsciiInABareKey", "[clock]\ncaf\xc3\xa9 = 1\n", 2, "", "outside a string or a comment"},
+    // A quote where no string can start opens none: the reader would still be
+    // reading the bare value (or what follows a closed string) there.
+    {"BeyondAsciiAfterAQuoteInABareValue", "[[report]]\nvalue = 0x80\"\xc3\xa9\"\n", 2, "",
+     "outside a string or a comment"},
+    {"BeyondAsciiAfterAClosedString", "[[report]]\ntext = \"\"\"x\"\"\"\"\xef\xba\xbf\"\n", 2, "",
+     "outside a string or a comment"},
     {"ClockRegisterDNotStored", "[clock]\nregisters = { \"0x0D\" = 0x00 }\n", 2, "clock.registers.0x0D",
      "use 'clock.valid'"},
     {"ClockRegisterCNotStored", "[clock]\nregisters = { \"12\" = 0x70 }\n", 2, "clock.registers.12", "read-only"},

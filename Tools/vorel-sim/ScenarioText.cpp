@@ -57,6 +57,16 @@ bool StartsWith(std::string_view text, std::size_t at, std::string_view what) {
   return text.substr(at, what.size()) == what;
 }
 
+// A quote opens a string only where TOML can have one: a key at the start of a
+// line or after a dot, a value after '=', '[', ',' or '{'. Anywhere else (inside
+// a bare value, after a closing quote) the reader is still reading what came
+// before, and would look at the next characters as that, not as a string's.
+bool StringCanStartAfter(char lastSignificant) {
+  return std::string_view("\n=[,{.").find(lastSignificant) != std::string_view::npos;
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
 }  // namespace
 
 std::string PrepareScenarioText(std::string_view text, const std::string& source) {
@@ -66,6 +76,7 @@ std::string PrepareScenarioText(std::string_view text, const std::string& source
   std::string prepared;
   prepared.reserve(text.size());
   Context context = Context::kPlain;
+  char lastSignificant = '\n';  // in plain text, the line's last character other than a blank
   std::uint32_t line = 1;
   std::uint32_t column = 1;
   for (std::size_t at = 0; at < text.size();) {
@@ -92,6 +103,8 @@ std::string PrepareScenarioText(std::string_view text, const std::string& source
         case Context::kPlain:
           if (c == '#') {
             context = Context::kComment;
+          } else if (!StringCanStartAfter(lastSignificant)) {
+            // A quote here opens nothing.
           } else if (StartsWith(text, at, "\"\"\"")) {
             context = Context::kMultiLineBasic, taken = 3;
           } else if (StartsWith(text, at, "'''")) {
@@ -101,6 +114,9 @@ std::string PrepareScenarioText(std::string_view text, const std::string& source
           } else if (c == '\'') {
             context = Context::kLiteralString;
           }
+          if (!IsBlank(c)) {
+            lastSignificant = c;
+          }
           break;
         case Context::kComment:
           break;
@@ -109,21 +125,24 @@ std::string PrepareScenarioText(std::string_view text, const std::string& source
           if (c == '\\' && at + 1 < text.size() && static_cast<unsigned char>(text[at + 1]) < kFirstBeyondAscii) {
             taken = 2;  // an escaped character never ends the string
           } else if (context == Context::kBasicString && c == '"') {
-            context = Context::kPlain;
+            context = Context::kPlain, lastSignificant = c;
           } else if (context == Context::kMultiLineBasic && StartsWith(text, at, "\"\"\"")) {
-            context = Context::kPlain, taken = 3;
+            context = Context::kPlain, taken = 3, lastSignificant = c;
           }
           break;
         case Context::kLiteralString:
           if (c == '\'') {
-            context = Context::kPlain;
+            context = Context::kPlain, lastSignificant = c;
           }
           break;
         case Context::kMultiLineLiteral:
           if (StartsWith(text, at, "'''")) {
-            context = Context::kPlain, taken = 3;
+            context = Context::kPlain, taken = 3, lastSignificant = c;
           }
           break;
+      }
+      if (c == '\n') {
+        lastSignificant = c;
       }
       if (c == '\n' && (context == Context::kComment || context == Context::kBasicString ||
                         context == Context::kLiteralString)) {
