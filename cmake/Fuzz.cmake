@@ -3,7 +3,8 @@
 # same targets as the `fuzz` preset does here.
 #   VOREL_FUZZ_ARCHITECTURE i386   - the module's native targets (the flags carry -m32)
 #   VOREL_FUZZ_ARCHITECTURE x86_64 - the host targets (the scenario parser, the
-#                                    real image under emulation)
+#                                    record-dump reader, the real image under
+#                                    emulation)
 set(VOREL_FUZZING_ENGINE "-fsanitize=fuzzer" CACHE STRING "Link flags of the fuzzing engine (LIB_FUZZING_ENGINE)")
 set(VOREL_FUZZ_ARCHITECTURE "i386" CACHE STRING "Targets to build: i386 (the module, natively) or x86_64 (host)")
 set_property(CACHE VOREL_FUZZ_ARCHITECTURE PROPERTY STRINGS i386 x86_64)
@@ -73,7 +74,7 @@ if(VOREL_FUZZ_ARCHITECTURE STREQUAL "i386")
 elseif(VOREL_FUZZ_ARCHITECTURE STREQUAL "x86_64")
   set(VOREL_IMAGE_DIR "${VOREL_SOURCE_ROOT}/build/image" CACHE PATH "Folder holding the built IA32 images")
   vorel_add_host_library(VorelMachine ${VOREL_MACHINE_SOURCES})
-  foreach(part Platform/Debugger Platform/Emulator Tools Tests/Fuzz/ScenarioParser Tests/Fuzz/Image)
+  foreach(part Platform/Debugger Platform/Emulator Tools Tests/Fuzz/ScenarioParser Tests/Fuzz/RecordDump Tests/Fuzz/Image)
     add_subdirectory(${VOREL_SOURCE_ROOT}/${part} ${CMAKE_BINARY_DIR}/${part})
   endforeach()
   # The image target's feedback is the module's own, through its extra counters.
@@ -93,6 +94,6 @@ if(VOREL_FUZZ_ARCHITECTURE STREQUAL "i386")
   string(REPLACE ";" "," nativeTargets "${nativeTargets}")
   add_test(NAME ClusterFuzzLite.BuildScriptPlacesEveryTargetThatRuns
     COMMAND ${VOREL_SOURCE_ROOT}/Tests/Fuzz/ClusterFuzzLite/BuildScriptTest.sh ${VOREL_SOURCE_ROOT}
-            ${CMAKE_BINARY_DIR}/clusterfuzzlite i386:${nativeTargets} x86_64:ScenarioParserFuzz,ImageFuzz)
+            ${CMAKE_BINARY_DIR}/clusterfuzzlite i386:${nativeTargets} x86_64:ScenarioParserFuzz,RecordDumpFuzz,ImageFuzz)
   set_tests_properties(ClusterFuzzLite.BuildScriptPlacesEveryTargetThatRuns PROPERTIES TIMEOUT 1800)
 endif()
