@@ -29,6 +29,16 @@ Scenario DefaultScenario() {
   return scenario;
 }
 
+ReportScenario ReportAt(std::uint32_t line);
+
+// A report at `line` whose payload is `text` and its terminating zero.
+ReportScenario TextReport(std::uint32_t line, const std::string& text) {
+  ReportScenario report = ReportAt(line);
+  report.payload.assign(text.begin(), text.end());
+  report.payload.push_back(0);
+  return report;
+}
+
 ReportScenario ReportAt(std::uint32_t line) {
   ReportScenario report;
   report.line = line;
@@ -100,6 +110,14 @@ const ValidCase kValidCases[] = {
        report.payload = {0xDE, 0xAD, 0xBE, 0xEF};
        s.reports = {report};
      }},
+    // Characters beyond ASCII reach the reader as escapes; a literal string as
+    // the basic string of the same value. Every form keeps its value.
+    {"Utf8InALiteralStringWithBackslashAndQuote", "[[report]]\ntext = 'caf\xc3\xa9 \\ \"q\"'\n",
+     [](Scenario& s) { s.reports = {TextReport(1, "caf\xc3\xa9 \\ \"q\"")}; }},
+    {"Utf8InAMultiLineLiteralEndingInQuotes", "[[report]]\ntext = \'\'\'\xf0\x9f\x94\xa5\'\'x\'\'\'\'\'\n",
+     [](Scenario& s) { s.reports = {TextReport(1, "\xf0\x9f\x94\xa5\'\'x\'\'")}; }},
+    {"Utf8AfterALineEndingBackslash", "[[report]]\ntext = \"\"\"a \\\n  \xd4\xa2" "b\"\"\"\n",
+     [](Scenario& s) { s.reports = {TextReport(1, "a \xd4\xa2" "b")}; }},
     {"ReportAddressZeroMeansNone", "[[report]]\naddress = 0\n",
      [](Scenario& s) {
        ReportScenario report = ReportAt(1);
@@ -162,6 +180,7 @@ const InvalidCase kInvalidCases[] = {
     // reading the bare value (or what follows a closed string) there.
     {"BeyondAsciiAfterAQuoteInABareValue", "[[report]]\nvalue = 0x80\"\xc3\xa9\"\n", 2, "",
      "outside a string or a comment"},
+    {"BackslashBeforeBeyondAscii", "[[report]]\ntext = \"\\\xc3\xa9\"\n", 2, "", "no escape TOML knows"},
     {"BeyondAsciiAfterAClosedString", "[[report]]\ntext = \"\"\"x\"\"\"\"\xef\xba\xbf\"\n", 2, "",
      "outside a string or a comment"},
     {"ClockRegisterDNotStored", "[clock]\nregisters = { \"0x0D\" = 0x00 }\n", 2, "clock.registers.0x0D",
@@ -285,6 +304,29 @@ TEST_P(InvalidScenario, NamesTheFileLineAndKey) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, InvalidScenario, ::testing::ValuesIn(kInvalidCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The reader sees an escape where the file has a character: its error columns
+// are the file's all the same.
+TEST(ScenarioText, ErrorsAfterEscapedCharactersKeepTheFilesColumns) {
+  struct Case {
+    const char* text;
+    std::uint32_t column;
+  };
+  const Case cases[] = {
+      {"[[report]]\ntext = \"\xc3\xa9\xf0\x9f\x94\xa5\" x\n", 13},  // the stray x after two characters
+      {"[[report]]\ntext = '\\\\' x\n", 13},                           // after two escaped backslashes
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    try {
+      ParseScenario(c.text, kSource);
+      ADD_FAILURE() << "the scenario was accepted";
+    } catch (const ScenarioError& error) {
+      EXPECT_EQ(error.Line(), 2u);
+      EXPECT_EQ(error.Column(), c.column) << error.what();
+    }
+  }
+}
 
 // Columns count characters, so an invalid byte after "é" is placed where an editor shows it.
 TEST(ScenarioText, InvalidUtf8IsPlacedByLineAndColumn) {

@@ -15,7 +15,8 @@ class ScenarioError : public std::runtime_error {
         file_(std::move(file)),
         line_(line),
         column_(column),
-        key_(std::move(key)) {}
+        key_(std::move(key)),
+        problem_(problem) {}
 
   const std::string& File() const { return file_; }
   std::uint32_t Line() const { return line_; }
@@ -23,6 +24,8 @@ class ScenarioError : public std::runtime_error {
   // The dotted path of the key at fault ("clock.format", "report[2].size"), or
   // empty for a problem of the file as a whole.
   const std::string& Key() const { return key_; }
+  // What is wrong, without the place.
+  const std::string& Problem() const { return problem_; }
 
  private:
   static std::string Compose(const std::string& file, std::uint32_t line, std::uint32_t column, const std::string& key,
@@ -42,6 +45,7 @@ class ScenarioError : public std::runtime_error {
   std::uint32_t line_;
   std::uint32_t column_;
   std::string key_;
+  std::string problem_;
 };
 
 }  // namespace vorel::sim

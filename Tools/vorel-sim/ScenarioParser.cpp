@@ -245,18 +245,8 @@ std::optional<std::vector<std::uint8_t>> ParseHexBytes(std::string_view text) {
   return bytes;
 }
 
-Scenario ParseScenario(std::string_view text, const std::string& source) {
-  const std::string prepared = PrepareScenarioText(text, source);
-  toml::table document;
-  try {
-    document = toml::parse(prepared, source);
-  } catch (const toml::parse_error& error) {
-    throw ScenarioError(source, error.source().begin.line, error.source().begin.column, "",
-                        "not valid TOML: " + std::string(error.description()));
-  } catch (const TomlInternalError&) {
-    throw ScenarioError(source, 0, 0, "", "not valid TOML: the TOML reader could not make sense of it");
-  }
-
+// The scenario a TOML document describes; errors placed as the reader placed them.
+Scenario ReadScenario(const toml::table& document, const std::string& source) {
   Scenario scenario;
   scenario.source = source;
   const TomlFields fields(document, "", source);
@@ -293,6 +283,27 @@ Scenario ParseScenario(std::string_view text, const std::string& source) {
     }
   }
   return scenario;
+}
+
+Scenario ParseScenario(std::string_view text, const std::string& source) {
+  const PreparedScenarioText prepared = PrepareScenarioText(text, source);
+  // The reader's columns are the prepared text's: each goes back to the file's.
+  const auto placed = [&](std::uint32_t line, std::uint32_t column) { return prepared.OriginalColumn(line, column); };
+  toml::table document;
+  try {
+    document = toml::parse(prepared.Text(), source);
+  } catch (const toml::parse_error& error) {
+    const toml::source_position& at = error.source().begin;
+    throw ScenarioError(source, at.line, placed(at.line, at.column), "",
+                        "not valid TOML: " + std::string(error.description()));
+  } catch (const TomlInternalError&) {
+    throw ScenarioError(source, 0, 0, "", "not valid TOML: the TOML reader could not make sense of it");
+  }
+  try {
+    return ReadScenario(document, source);
+  } catch (const ScenarioError& error) {
+    throw ScenarioError(error.File(), error.Line(), placed(error.Line(), error.Column()), error.Key(), error.Problem());
+  }
 }
 
 Scenario LoadScenario(const std::filesystem::path& path) {

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include "Tools/vorel-sim/ScenarioError.h"
 
 namespace vorel::sim {
@@ -15,19 +17,27 @@ constexpr unsigned char kContinuationBits = 0x80;
 constexpr char32_t kLastCodePoint = 0x10FFFF;
 constexpr char32_t kFirstSurrogate = 0xD800;
 constexpr char32_t kLastSurrogate = 0xDFFF;
+constexpr char32_t kLastFourDigitEscape = 0xFFFF;
+// A multi-line string's closing quotes may follow up to two quotes of its content.
+constexpr std::size_t kMostClosingQuotes = 5;
+constexpr std::size_t kDelimiterQuotes = 3;
 
 // Where the scan is, as TOML reads it.
 enum class Context { kPlain, kComment, kBasicString, kLiteralString, kMultiLineBasic, kMultiLineLiteral };
 
-// The length of the UTF-8 sequence that starts at `at`, 0 when it is not one:
-// no overlong form, no surrogate, nothing past U+10FFFF.
-std::size_t SequenceLength(std::string_view text, std::size_t at) {
+struct Character {
+  std::size_t length = 0;  // its bytes; 0 when they are not UTF-8
+  char32_t value = 0;
+};
+
+// The character at `at`: no overlong form, no surrogate, nothing past U+10FFFF.
+Character Decode(std::string_view text, std::size_t at) {
   const auto lead = static_cast<unsigned char>(text[at]);
   std::size_t length = 0;
   char32_t value = 0;
   char32_t smallest = 0;
   if (lead < kFirstBeyondAscii) {
-    return 1;
+    return {1, lead};
   } else if ((lead & 0xE0) == 0xC0) {
     length = 2, value = lead & 0x1F, smallest = 0x80;
   } else if ((lead & 0xF0) == 0xE0) {
@@ -35,126 +45,198 @@ std::size_t SequenceLength(std::string_view text, std::size_t at) {
   } else if ((lead & 0xF8) == 0xF0) {
     length = 4, value = lead & 0x07, smallest = 0x10000;
   } else {
-    return 0;
+    return {};
   }
   if (at + length > text.size()) {
-    return 0;
+    return {};
   }
   for (std::size_t next = 1; next < length; next++) {
     const auto byte = static_cast<unsigned char>(text[at + next]);
     if ((byte & kContinuationMask) != kContinuationBits) {
-      return 0;
+      return {};
     }
     value = value << 6 | (byte & 0x3F);
   }
   if (value < smallest || value > kLastCodePoint || (value >= kFirstSurrogate && value <= kLastSurrogate)) {
-    return 0;
+    return {};
   }
-  return length;
+  return {length, value};
 }
+
+bool IsAscii(char c) { return static_cast<unsigned char>(c) < kFirstBeyondAscii; }
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
 bool StartsWith(std::string_view text, std::size_t at, std::string_view what) {
   return text.substr(at, what.size()) == what;
 }
 
+// The quotes in a row at `at`, as many as close a multi-line string at most.
+std::size_t ClosingQuotes(std::string_view text, std::size_t at, char quote) {
+  std::size_t count = 0;
+  while (at + count < text.size() && text[at + count] == quote && count < kMostClosingQuotes) {
+    count++;
+  }
+  return count;
+}
+
 // A quote opens a string only where TOML can have one: a key at the start of a
 // line or after a dot, a value after '=', '[', ',' or '{'. Anywhere else (inside
-// a bare value, after a closing quote) the reader is still reading what came
+// a bare value, after a closed string) the reader is still reading what came
 // before, and would look at the next characters as that, not as a string's.
 bool StringCanStartAfter(char lastSignificant) {
   return std::string_view("\n=[,{.").find(lastSignificant) != std::string_view::npos;
 }
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+std::string Escape(char32_t value) {
+  const auto code = static_cast<std::uint32_t>(value);
+  return value <= kLastFourDigitEscape ? fmt::format("\\u{:04X}", code) : fmt::format("\\U{:08X}", code);
+}
+
+// A character of a literal string, as the basic string of the same value has it.
+std::string_view InBasicString(const char& c) {
+  if (c == '\\') {
+    return "\\\\";
+  }
+  if (c == '"') {
+    return "\\\"";
+  }
+  return {&c, 1};
+}
 
 }  // namespace
 
-std::string PrepareScenarioText(std::string_view text, const std::string& source) {
+std::uint32_t PreparedScenarioText::OriginalColumn(std::uint32_t line, std::uint32_t column) const {
+  const auto found = growths_.find(line);
+  if (found == growths_.end()) {
+    return column;
+  }
+  std::uint32_t shift = 0;
+  for (const Growth& growth : found->second) {
+    if (column < growth.preparedColumn) {
+      break;
+    }
+    if (column < growth.preparedColumn + growth.length) {
+      return growth.preparedColumn - (growth.shift - (growth.length - 1));  // the escaped character's own
+    }
+    shift = growth.shift;
+  }
+  return column - shift;
+}
+
+PreparedScenarioText PrepareScenarioText(std::string_view text, const std::string& source) {
   if (text.starts_with(kByteOrderMark)) {
     text.remove_prefix(kByteOrderMark.size());
   }
-  std::string prepared;
-  prepared.reserve(text.size());
+  PreparedScenarioText prepared;
+  std::string& out = prepared.text_;
+  out.reserve(text.size());
   Context context = Context::kPlain;
   char lastSignificant = '\n';  // in plain text, the line's last character other than a blank
-  std::uint32_t line = 1;
+  std::uint32_t line = 1;        // where `at` is in the file, columns counted in characters
   std::uint32_t column = 1;
+  std::uint32_t preparedColumn = 1;  // and in the prepared text, all ASCII
+  std::uint32_t shift = 0;
+
+  const auto fail = [&](const std::string& problem) { throw ScenarioError(source, line, column, "", problem); };
+  // Writes what stands for one character, or for as many characters as it has.
+  const auto write = [&](std::string_view written, bool forOneCharacter) {
+    if (forOneCharacter && written.size() > 1) {
+      shift += static_cast<std::uint32_t>(written.size() - 1);
+      prepared.growths_[line].push_back({preparedColumn, static_cast<std::uint32_t>(written.size()), shift});
+    }
+    out.append(written);
+    preparedColumn += static_cast<std::uint32_t>(written.size());
+  };
+
   for (std::size_t at = 0; at < text.size();) {
-    const std::size_t length = SequenceLength(text, at);
-    if (length == 0) {
-      throw ScenarioError(source, line, column, "",
-                          fmt::format("byte 0x{:02X} is not valid UTF-8 here; scenario files are UTF-8 text",
-                                      static_cast<unsigned char>(text[at])));
+    const Character character = Decode(text, at);
+    if (character.length == 0) {
+      fail(fmt::format("byte 0x{:02X} is not valid UTF-8 here; scenario files are UTF-8 text",
+                       static_cast<unsigned char>(text[at])));
     }
     const char c = text[at];
-    std::size_t taken = length;
-    if (length > 1) {
-      if (context == Context::kComment) {
-        prepared.append(length, ' ');
-      } else if (context == Context::kPlain) {
-        throw ScenarioError(source, line, column, "",
-                            "a character beyond ASCII outside a string or a comment (a key with such a "
-                            "character is written in quotes)");
-      } else {
-        prepared.append(text.substr(at, length));
+    std::size_t taken = character.length;
+    if (character.length > 1) {
+      if (context == Context::kPlain) {
+        fail("a character beyond ASCII outside a string or a comment (a key with such a character is written in "
+             "quotes)");
       }
+      write(context == Context::kComment ? " " : Escape(character.value), true);
     } else {
       switch (context) {
         case Context::kPlain:
           if (c == '#') {
             context = Context::kComment;
-          } else if (!StringCanStartAfter(lastSignificant)) {
-            // A quote here opens nothing.
-          } else if (StartsWith(text, at, "\"\"\"")) {
-            context = Context::kMultiLineBasic, taken = 3;
-          } else if (StartsWith(text, at, "'''")) {
-            context = Context::kMultiLineLiteral, taken = 3;
-          } else if (c == '"') {
-            context = Context::kBasicString;
-          } else if (c == '\'') {
-            context = Context::kLiteralString;
+          } else if ((c == '"' || c == '\'') && StringCanStartAfter(lastSignificant)) {
+            const bool multiLine = StartsWith(text, at, std::string(kDelimiterQuotes, c));
+            taken = multiLine ? kDelimiterQuotes : 1;
+            if (c == '"') {
+              context = multiLine ? Context::kMultiLineBasic : Context::kBasicString;
+            } else {
+              context = multiLine ? Context::kMultiLineLiteral : Context::kLiteralString;
+            }
+            // A literal string opens as the basic string of the same value.
+            write(multiLine ? "\"\"\"" : "\"", false);
+            break;
           }
           if (!IsBlank(c)) {
             lastSignificant = c;
           }
+          write({&c, 1}, false);
           break;
         case Context::kComment:
+          write({&c, 1}, false);
           break;
         case Context::kBasicString:
         case Context::kMultiLineBasic:
-          if (c == '\\' && at + 1 < text.size() && static_cast<unsigned char>(text[at + 1]) < kFirstBeyondAscii) {
+          if (c == '\\' && at + 1 < text.size()) {
+            if (!IsAscii(text[at + 1])) {
+              fail("a backslash before a character beyond ASCII is no escape TOML knows");
+            }
             taken = 2;  // an escaped character never ends the string
+            write(text.substr(at, taken), false);
           } else if (context == Context::kBasicString && c == '"') {
             context = Context::kPlain, lastSignificant = c;
+            write({&c, 1}, false);
           } else if (context == Context::kMultiLineBasic && StartsWith(text, at, "\"\"\"")) {
-            context = Context::kPlain, taken = 3, lastSignificant = c;
+            taken = ClosingQuotes(text, at, c);
+            context = Context::kPlain, lastSignificant = c;
+            write(text.substr(at, taken), false);
+          } else {
+            write({&c, 1}, false);
           }
           break;
         case Context::kLiteralString:
           if (c == '\'') {
             context = Context::kPlain, lastSignificant = c;
+            write("\"", false);
+          } else {
+            write(InBasicString(c), true);
           }
           break;
         case Context::kMultiLineLiteral:
           if (StartsWith(text, at, "'''")) {
-            context = Context::kPlain, taken = 3, lastSignificant = c;
+            taken = ClosingQuotes(text, at, c);
+            context = Context::kPlain, lastSignificant = c;
+            write(std::string(taken - kDelimiterQuotes, '\'') + "\"\"\"", false);
+          } else {
+            write(InBasicString(c), true);
           }
           break;
-      }
-      if (c == '\n') {
-        lastSignificant = c;
       }
       if (c == '\n' && (context == Context::kComment || context == Context::kBasicString ||
                         context == Context::kLiteralString)) {
         // A comment ends with its line; a one-line string left open is the reader's error to report.
         context = Context::kPlain;
       }
-      prepared.append(text.substr(at, taken));
     }
     for (std::size_t index = at; index < at + taken; index++) {
       if (text[index] == '\n') {
         line++;
         column = 1;
+        preparedColumn = 1;
+        shift = 0;
+        lastSignificant = '\n';
       } else if ((static_cast<unsigned char>(text[index]) & kContinuationMask) != kContinuationBits) {
         column++;
       }

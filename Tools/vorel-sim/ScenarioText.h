@@ -1,16 +1,41 @@
 // A scenario file's text made ready for the TOML reader: strict UTF-8 checked
 // (an invalid byte is an error at its line and column), a leading byte-order
-// mark dropped, and characters beyond ASCII kept in strings, blanked in
-// comments (the reader's own test of them outside strings is not safe), and
-// refused anywhere else, where TOML allows none.
+// mark dropped, and nothing but ASCII left, because the reader's own tests of
+// characters beyond it are not safe: such a character becomes an escape in a
+// string (a literal string becomes the basic string of the same value), a blank
+// in a comment, and is refused anywhere else, where TOML allows none.
 #pragma once
 
+#include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vorel::sim {
 
+class PreparedScenarioText {
+ public:
+  const std::string& Text() const { return text_; }
+  // The column of the file that a column of the prepared text on `line` stands for.
+  std::uint32_t OriginalColumn(std::uint32_t line, std::uint32_t column) const;
+
+ private:
+  friend PreparedScenarioText PrepareScenarioText(std::string_view text, const std::string& source);
+
+  // Where a line's prepared text grew: from this prepared column on, the
+  // original is `shift` columns to the left; inside an escape, its character.
+  struct Growth {
+    std::uint32_t preparedColumn;  // the escape's first column
+    std::uint32_t length;          // its prepared columns
+    std::uint32_t shift;           // the whole line's growth up to and including it
+  };
+
+  std::string text_;
+  std::map<std::uint32_t, std::vector<Growth>> growths_;  // by line
+};
+
 // Raises a ScenarioError naming `source`, the line and the column.
-std::string PrepareScenarioText(std::string_view text, const std::string& source);
+PreparedScenarioText PrepareScenarioText(std::string_view text, const std::string& source);
 
 }  // namespace vorel::sim
