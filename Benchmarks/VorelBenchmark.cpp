@@ -178,9 +178,9 @@ std::vector<std::vector<std::uint8_t>> FuzzInputs() {
 // The fuzz target's own work, without libFuzzer's: each input decoded and run
 // on its held board. Every board is booted and held before the clock starts.
 Json FuzzThroughput(const vorel::emulator::PlatformImages& images) {
-  static std::array<std::uint8_t, kFuzzBlockCounters> blocks{};
+  std::array<std::uint8_t, kFuzzBlockCounters> blocks{};
   vorel::fuzz::HeldImageMachines machines(images, blocks);
-  vorel::fuzz::ImageFuzzCase warmUp = vorel::fuzz::DecodeImageFuzzInput(nullptr, 0);
+  vorel::fuzz::ImageFuzzCase warmUp;
   warmUp.reports.resize(1);
   for (std::size_t board = 0; board < vorel::fuzz::kImageFuzzBoards; board++) {
     warmUp.board = board;

@@ -26,6 +26,14 @@ inline TestImage CodeImage(std::vector<std::uint8_t> code, const char* entrySymb
   return image;
 }
 
+// A port device that reads back the last byte or dword written to it.
+class Latch : public machine::PortDevice {
+ public:
+  std::uint32_t ReadPort(std::uint16_t, machine::AccessWidth) override { return value; }
+  void WritePort(std::uint16_t, machine::AccessWidth, std::uint32_t written) override { value = written; }
+  std::uint32_t value = 0;
+};
+
 struct BlobMachine {
   machine::VirtualClock clock;
   machine::PortBus bus{clock};

@@ -8,15 +8,6 @@
 namespace vorel::test {
 namespace {
 
-using machine::AccessWidth;
-
-class Latch : public machine::PortDevice {
- public:
-  std::uint32_t ReadPort(std::uint16_t, AccessWidth) override { return value; }
-  void WritePort(std::uint16_t, AccessWidth, std::uint32_t written) override { value = written; }
-  std::uint32_t value = 0;
-};
-
 constexpr std::uint32_t kPauseOffset = 7;  // the nop, after two instructions
 constexpr std::uint64_t kBeforeThePause = 2;
 constexpr std::uint64_t kWholeCall = 6;

@@ -21,14 +21,6 @@ using machine::Out32;
 using machine::Out8;
 using machine::PortOperation;
 
-// Reads back the last byte or dword written to it.
-class Latch : public machine::PortDevice {
- public:
-  std::uint32_t ReadPort(std::uint16_t, AccessWidth) override { return value; }
-  void WritePort(std::uint16_t, AccessWidth, std::uint32_t written) override { value = written; }
-  std::uint32_t value = 0;
-};
-
 TEST(ProcessorHooksTest, PortInstructionsReachTheBusInOrderWithTheGuestsInterruptFlag) {
   BlobMachine machine;
   Latch latch;
