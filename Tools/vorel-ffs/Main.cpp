@@ -15,7 +15,7 @@
 #include <string_view>
 
 #include "Platform/Emulator/EmulatorError.h"
-#include "Platform/Emulator/PeImage.h"
+#include "Platform/ImageFormat/PeImage.h"
 #include "Tools/vorel-ffs/FirmwareFileWriter.h"
 #include "Tools/vorel-ffs/FirmwareVolumeWriter.h"
 #include "Tools/vorel-ffs/PeiVolumeInsertion.h"

@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "Platform/Emulator/EmulatorError.h"
-#include "Platform/Emulator/FirmwareFile.h"
+#include "Platform/ImageFormat/FirmwareFile.h"
 #include "Tools/vorel-ffs/LzmaAlone.h"
 #include "Tools/vorel-ffs/VolumeWalk.h"
 #include "Tools/vorel-ffs/WriteError.h"

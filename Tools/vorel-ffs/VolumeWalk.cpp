@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "Platform/Emulator/ImageBytes.h"
+#include "Platform/ImageFormat/ImageBytes.h"
 #include "Tools/vorel-ffs/WriteError.h"
 
 namespace vorel::ffs {

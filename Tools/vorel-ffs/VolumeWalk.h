@@ -8,7 +8,7 @@
 #include <span>
 #include <vector>
 
-#include "Platform/Emulator/FirmwareFileFormat.h"
+#include "Platform/ImageFormat/FirmwareFileFormat.h"
 
 namespace vorel::ffs {
 

@@ -1,0 +1,59 @@
+// Which source line each address of an image's code belongs to, read from the
+// DWARF line table (.debug_line, versions 2 to 4) of its debug image. File
+// names are as the build recorded them: repository-relative.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "Platform/DebugInfo/DebugImage.h"
+
+namespace vorel::emulator {
+
+struct SourceLine {
+  std::string file;
+  std::uint32_t line = 0;
+
+  // "Universal/VorelEventWorker/Pei/VorelEventRecord.cpp:168"
+  std::string Describe() const { return file + ":" + std::to_string(line); }
+  bool operator==(const SourceLine&) const = default;
+};
+
+// The addresses [begin, end) whose code comes from one line. A line that shares
+// its address with the next has an empty range (begin == end).
+struct LineRange {
+  std::uint32_t begin = 0;
+  std::uint32_t end = 0;
+  std::uint32_t fileIndex = 0;  // into Files()
+  std::uint32_t line = 0;
+};
+
+class SourceLines {
+ public:
+  // Reads the line programs in `debugLine`; a malformed table is an EmulatorError
+  // that names `source` and the offset at fault.
+  static SourceLines Parse(std::span<const std::uint8_t> debugLine, const std::string& source);
+  // The table of a debug image; empty when the image has no .debug_line.
+  static SourceLines FromImage(const DebugImage& image);
+
+  const std::vector<std::string>& Files() const { return files_; }
+  // Sorted by address, in table order at one address; ranges of line 0 (code
+  // of no line) are left out.
+  const std::vector<LineRange>& Ranges() const { return ranges_; }
+  bool Empty() const { return ranges_.empty(); }
+
+  // Moves every address by `base` minus the image's link-time base.
+  SourceLines RebasedTo(std::uint32_t linkBase, std::uint32_t base) const;
+  std::optional<SourceLine> At(std::uint32_t address) const;
+
+ private:
+  std::uint32_t FileIndex(const std::string& path);
+
+  std::vector<std::string> files_;
+  std::vector<LineRange> ranges_;
+};
+
+}  // namespace vorel::emulator
