@@ -9,6 +9,8 @@ namespace {
 
 STATUS_CODE_CALLBACK mCallbacks[BOARD_HANDLER_CAPACITY];
 UINTN                mCallbackCount;
+// Calls of the handler under way: a callback's own reports come back nested.
+UINTN                mDepth;
 
 EFI_STATUS EFIAPI Register (IN STATUS_CODE_CALLBACK Callback)
 {
@@ -32,6 +34,8 @@ EFI_STATUS EFIAPI Register (IN STATUS_CODE_CALLBACK Callback)
 extern "C" {
 
 STATUS_CODE_HANDLER_PPI gBoardStatusCodeHandler = { Register };
+EFI_STATUS              gBoardOutermostResult;
+BOOLEAN                 gBoardOutermostReturned;
 
 EFI_STATUS EFIAPI BoardStatusCodeRouted (
   IN CONST EFI_PEI_SERVICES      **PeiServices,
@@ -43,9 +47,15 @@ EFI_STATUS EFIAPI BoardStatusCodeRouted (
   )
 {
   (VOID)PeiServices;
+  mDepth++;
   for (UINTN Index = 0; Index < mCallbackCount; Index++) {
-    mCallbacks[Index] (Type, Value, Data, Instance, CallerId);
+    CONST EFI_STATUS Result = mCallbacks[Index] (Type, Value, Data, Instance, CallerId);
+    if ((mDepth == 1) && (Index == 0)) {
+      gBoardOutermostResult   = Result;
+      gBoardOutermostReturned = TRUE;
+    }
   }
+  mDepth--;
   return EFI_SUCCESS;
 }
 

@@ -17,6 +17,11 @@ extern "C" {
 
 extern STATUS_CODE_HANDLER_PPI gBoardStatusCodeHandler;
 
+// What the first registered callback returned for the last status code that
+// reached the handler from outside any callback (nested reports leave it alone).
+extern EFI_STATUS gBoardOutermostResult;
+extern BOOLEAN    gBoardOutermostReturned;
+
 // The router's callback: passes the status code on to every registered callback.
 EFI_STATUS EFIAPI BoardStatusCodeRouted (
   IN CONST EFI_PEI_SERVICES      **PeiServices,

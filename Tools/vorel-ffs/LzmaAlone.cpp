@@ -85,6 +85,9 @@ LzmaAloneStream DecodeLzmaAlone(std::span<const std::uint8_t> stream) {
   const lzma_filter filters[] = {{LZMA_FILTER_LZMA1EXT, &options}, {LZMA_VLI_UNKNOWN, nullptr}};
 
   decoded.data.resize(size);
+  if (size == 0) {
+    return decoded;
+  }
   std::size_t inputPosition = kHeaderSize;
   std::size_t outputPosition = 0;
   const lzma_ret result = lzma_raw_buffer_decode(filters, nullptr, stream.data(), &inputPosition, stream.size(),
