@@ -2,9 +2,10 @@
 #   VorelUnitTests        - the module's parts; the two diagnostics calls are wrapped
 #                           at link time, so every message and assertion a path raises
 #                           is recorded as the call it is (level, format, arguments;
-#                           file, line, expression)
+#                           file, line, expression); one the test never reads fails it
 #   VorelIntegrationTests - the whole module with its real diagnostics records, seen
-#                           as the platform's status-code listener sees them
+#                           as the platform's status-code listener sees them; the log's
+#                           reset is wrapped, so a record the test never read fails it
 include(GoogleTest)
 
 file(GLOB VOREL_TEST_SUPPORT_SOURCES CONFIGURE_DEPENDS ${VOREL_SOURCE_ROOT}/Tests/Support/*.cpp)
@@ -29,4 +30,4 @@ vorel_add_native_tests(VorelUnitTests Unit
   -Wl,--wrap=ReportDebugMessage -Wl,--wrap=ReportAssertion
   # The fallback status-code hooks do nothing visible; the unit tests record their calls.
   -Wl,--wrap=FallbackStatusCodeInit -Wl,--wrap=FallbackStatusCodeReport)
-vorel_add_native_tests(VorelIntegrationTests Integration)
+vorel_add_native_tests(VorelIntegrationTests Integration -Wl,--wrap=DiagnosticLogReset)

@@ -71,6 +71,7 @@ TEST_F(AssertionRecordTest, AnAssertionTravelsAsAnUnrecoveredErrorOfTheModuleWit
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    DiagnosticLogReset();
     CaptureFrames();
     ReportAssertion(c.file, 12, c.expression);
 
@@ -83,6 +84,11 @@ TEST_F(AssertionRecordTest, AnAssertionTravelsAsAnUnrecoveredErrorOfTheModuleWit
     EXPECT_EQ(frame.headerSize, 20u);
     EXPECT_EQ(frame.size, c.size);
     EXPECT_EQ(frame.dataType, BytesOf(gEfiStatusCodeSpecificDataGuid));
+    // The listener behind the capture logs the record it was handed.
+    const auto records = LoggedRecords();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].kind, DIAGNOSTIC_LOG_KIND_ASSERTION);
+    EXPECT_EQ(records[0].bytes.size(), c.size);
   }
 }
 
@@ -200,6 +206,7 @@ TEST_F(AssertionActionTest, TheDeadLoopDoesNotReturnUntilItsVariableIsChanged) {
 
   EXPECT_EQ(lastPass, 1000u);
   EXPECT_EQ(machine.cpu.pauses, 1000u);
+  EXPECT_EQ(LoggedTexts(), std::vector<std::string>{"ASSERT Library/Some.cpp(12): Value != 0\n"});
 }
 
 }  // namespace

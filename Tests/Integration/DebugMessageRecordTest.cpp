@@ -213,6 +213,7 @@ TEST_F(DebugMessageRecordTest, AMessageTravelsAsADebugCodeOfTheModuleWithTheDebu
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    DiagnosticLogReset();
     CaptureFrames();
     c.report();
 
@@ -225,6 +226,11 @@ TEST_F(DebugMessageRecordTest, AMessageTravelsAsADebugCodeOfTheModuleWithTheDebu
     EXPECT_EQ(frame.headerSize, 20u);
     EXPECT_EQ(frame.size, c.size);
     EXPECT_EQ(frame.dataType, BytesOf(gEfiStatusCodeDataTypeDebugGuid));
+    // The listener behind the capture logs the record it was handed.
+    const auto records = LoggedRecords();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].kind, DIAGNOSTIC_LOG_KIND_DEBUG_MESSAGE);
+    EXPECT_EQ(records[0].bytes.size(), c.size);
   }
 }
 

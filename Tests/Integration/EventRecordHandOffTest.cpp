@@ -46,6 +46,7 @@ class EventRecordHandOffTest : public ListenerTest {
     EventLogReset(EVENT_LOG_MAXIMUM_ENTRIES);
     EXPECT_EQ(EventLogInstall(firmware.ServicesPointer()), EFI_SUCCESS);
     EXPECT_EQ(PeimEntryPoint(nullptr, firmware.ServicesPointer()), EFI_SUCCESS);
+    EXPECT_EQ(LoggedTexts(), std::vector<std::string>{"VorelEventWorkerPeiDriverEntryPoint\n"});
     KeepWorkerResults();
     DiagnosticLogReset();
   }

@@ -29,17 +29,27 @@ inline rendering::MemoryReader ProcessMemory() {
   };
 }
 
+// How many of the log's records the test has read. A record it never read fails
+// the test when the log is reset or the test ends (UnreadRecordsCheck.cpp).
+std::uint32_t& DiagnosticRecordsRead();
+
+// The log's records, every one of them taken in as read.
 inline std::vector<LoggedRecord> LoggedRecords() {
+  DiagnosticRecordsRead() = gDiagnosticLog.Count;
   return rendering::ReadDiagnosticLog(static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(&gDiagnosticLog)),
                                       ProcessMemory());
+}
+
+inline std::string TextOf(const LoggedRecord& record) {
+  return record.kind == DIAGNOSTIC_LOG_KIND_ASSERTION ? rendering::RenderAssertion(record.bytes)
+                                                      : rendering::RenderDebugMessage(record.bytes, ProcessMemory());
 }
 
 // Each record as text, messages and assertions alike, in arrival order.
 inline std::vector<std::string> LoggedTexts() {
   std::vector<std::string> texts;
   for (const LoggedRecord& record : LoggedRecords()) {
-    texts.push_back(record.kind == DIAGNOSTIC_LOG_KIND_ASSERTION ? rendering::RenderAssertion(record.bytes)
-                                                                 : rendering::RenderDebugMessage(record.bytes, ProcessMemory()));
+    texts.push_back(TextOf(record));
   }
   return texts;
 }

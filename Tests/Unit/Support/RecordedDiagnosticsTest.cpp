@@ -2,7 +2,6 @@
 // never read fails it, and reading one kind takes in that kind alone.
 #include "Tests/Support/RecordedDiagnostics.h"
 
-#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -10,28 +9,10 @@
 #include <vector>
 
 #include "Library/DiagnosticRecordsLib.h"
+#include "Tests/Support/ReportedFailures.h"
 
 namespace vorel::test {
 namespace {
-
-// The failures a step reports (without the heading and the trace lines gtest adds),
-// kept from the running test.
-std::vector<std::string> FailuresOf(const std::function<void()>& step) {
-  ::testing::TestPartResultArray results;
-  {
-    ::testing::ScopedFakeTestPartResultReporter reporter(
-        ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &results);
-    step();
-  }
-  std::vector<std::string> failures;
-  for (int index = 0; index < results.size(); index++) {
-    std::string message = results.GetTestPartResult(index).message();
-    message = message.substr(0, message.find("\nGoogle Test trace:"));
-    const std::string heading = "Failed\n";
-    failures.push_back(message.rfind(heading, 0) == 0 ? message.substr(heading.size()) : message);
-  }
-  return failures;
-}
 
 const std::string kUnreadMessage =
     "a diagnostic the test did not expect (cleared unread): message, level 0x80000000: \"lost\n\"";
