@@ -2,18 +2,22 @@
 
 #include <stdexcept>
 
-#include "Hardware/ManagementController.h"
 
 namespace vorel::machine {
 
 Board::Board(const BoardConfiguration& configuration)
-    : tsc(clock, configuration.tscHertz), realTimeClock(bus, clock, configuration.realTimeClock),
-      managementController(bus, configuration.managementController) {
-  cmosExtendedBank.SetByte(CMOS_ASSERT_ACTION_REGISTER, configuration.assertAction);
+    : tsc(clock, configuration.tscHertz),
+      realTimeClock(bus, clock, configuration.realTimeClock, configuration.layout.clockIndexPort,
+                    configuration.layout.clockDataPort),
+      cmosExtendedBank(bus, configuration.layout.extendedBankIndexPort, configuration.layout.extendedBankDataPort),
+      acpiPmTimer(bus, clock, configuration.layout.acpiIoBase, configuration.layout.acpiTimerWidth),
+      managementController(bus, configuration.managementController, configuration.layout.superIoIndexPort,
+                           configuration.layout.superIoDataPort),
+      layout(configuration.layout) {
+  cmosExtendedBank.SetByte(layout.assertActionRegister, configuration.assertAction);
   acpiPmTimer.SetValue(configuration.pmTimerStart);
   acpiPmTimer.SetDead(configuration.pmTimerDead);
-  pciHostBridge.Attach(MC_SETTINGS_PCI_BUS, MC_SETTINGS_PCI_DEVICE, MC_SETTINGS_PCI_FUNCTION,
-                       managementController);
+  pciHostBridge.Attach(layout.settingsBus, layout.settingsDevice, layout.settingsFunction, managementController);
 }
 
 // The copies keep pointing at this board's clock, bus and devices, so

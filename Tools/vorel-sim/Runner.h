@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "Platform/Machine/BoardLayout.h"
 #include "Platform/Machine/VirtualClock.h"
 #include "Tools/vorel-sim/Scenario.h"
 #include "Tools/vorel-sim/SimulationResult.h"
@@ -25,6 +26,9 @@ inline constexpr machine::Picoseconds kCallVirtualTimeBound = machine::kPicoseco
 enum class ImageFrom { kEfi, kFfs };
 
 struct RunOptions {
+  // The board to boot (Boards/<board>/), and where it puts the devices.
+  std::string board = "default";
+  machine::BoardLayout layout;
   // Keep every port and window access with its virtual time.
   bool traceIo = false;
   // Count the module's instructions by function in each stage (emulated runs).

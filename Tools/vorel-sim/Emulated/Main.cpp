@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "Platform/Emulator/EmulatedPlatform.h"
+#include "Tools/vorel-sim/BoardChoice.h"
 #include "Tools/vorel-sim/CommandLine.h"
 #include "Tools/vorel-sim/Emulated/EmulatedRunner.h"
 #include "Tools/vorel-sim/Emulated/ImageFolder.h"
@@ -21,10 +22,17 @@ namespace {
 constexpr const char* kImageSuffix = ".efi";
 constexpr const char* kFirmwareFileSuffix = ".ffs";
 
+// The images a board's build made: VOREL_IMAGE_DIR for the default board and
+// VOREL_IMAGE_DIR-<board> (build/image-example) for another.
+std::filesystem::path BuiltImageDirectory(const std::string& board) {
+  return board == vorel::sim::kDefaultBoard ? std::filesystem::path(VOREL_IMAGE_DIR)
+                                            : std::filesystem::path(std::string(VOREL_IMAGE_DIR) + "-" + board);
+}
+
 // The images of the build this program belongs to, unless VOREL_IMAGE_DIR names others.
-std::filesystem::path ImageDirectory() {
+std::filesystem::path ImageDirectory(const std::string& board = std::string(vorel::sim::kDefaultBoard)) {
   const char* chosen = std::getenv("VOREL_IMAGE_DIR");
-  return chosen != nullptr && *chosen != '\0' ? std::filesystem::path(chosen) : std::filesystem::path(VOREL_IMAGE_DIR);
+  return chosen != nullptr && *chosen != '\0' ? std::filesystem::path(chosen) : BuiltImageDirectory(board);
 }
 
 // "image  PATH  sha256 HASH" for each image a run may load.
@@ -55,13 +63,15 @@ int main(int argc, char** argv) {
            [](const vorel::sim::Scenario& scenario, const vorel::sim::RunOptions& options) {
              return vorel::sim::RunEmulated(
                  scenario, options,
-                 [](vorel::emulator::ImageSource module) {
-                   return vorel::sim::LoadImageFolder(ImageDirectory(), VOREL_IMAGE_DIR, module, std::cerr);
+                 [&options](vorel::emulator::ImageSource module) {
+                   return vorel::sim::LoadImageFolder(ImageDirectory(options.board),
+                                                      BuiltImageDirectory(options.board), module, std::cerr);
                  },
-                 ImageDirectory());
+                 ImageDirectory(options.board));
            },
        .versionDetails = ImageHashes,
        .environment = "  VOREL_IMAGE_DIR  the folder of the module image to run, VorelEventWorkerPei.efi, with its\n"
                       "                   link map VorelEventWorkerPei.map where there is one (it names the\n"
-                      "                   functions of a fault); default " VOREL_IMAGE_DIR "\n"});
+                      "                   functions of a fault); default " VOREL_IMAGE_DIR ", and\n"
+                      "                   " VOREL_IMAGE_DIR "-<board> with --board <board>\n"});
 }
