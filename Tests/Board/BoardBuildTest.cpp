@@ -6,6 +6,7 @@
 // Every board built natively runs these: the default and the example board.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -90,13 +91,14 @@ class BoardBuildTest : public ::testing::Test {
     request.Value = value;
     request.DataType = VOREL_DATA_TYPE_TABLE_TEXT;
     request.Placement = EVENT_REPORTER_ADDRESS_AS_GIVEN;
-    const std::uint32_t before = gEventLog.Count;
+    // The log holds fewer records than a board has rows: each report starts it afresh.
+    EventLogReset(EVENT_LOG_MAXIMUM_ENTRIES);
     EXPECT_EQ(EventReporterReport(firmware.ServicesPointer(), &request), EFI_SUCCESS);
-    if (gEventLog.Count != before + 1) {
+    if (gEventLog.Count != 1) {
       ADD_FAILURE() << "no record for 0x" << std::hex << value;
       return {};
     }
-    const auto& entry = gEventLog.Entries[before];
+    const auto& entry = gEventLog.Entries[0];
     return Bytes(entry.Record, entry.Record + entry.Size);
   }
 
@@ -142,6 +144,11 @@ TEST_F(BoardBuildTest, EachRowsTableTextReachesItsRecordWhole) {
 }
 
 TEST_F(BoardBuildTest, TheLongestTextFillsTheWholeRecord) {
+  const auto longest = std::find_if(BoardFile().events.begin(), BoardFile().events.end(),
+                                    [](const board::EventRow& row) { return row.text.size() == board::kLongestText; });
+  if (longest == BoardFile().events.end()) {
+    GTEST_SKIP() << "this board has no text of " << board::kLongestText << " characters";
+  }
   Boot();
   for (const board::EventRow& row : BoardFile().events) {
     if (row.text.size() == board::kLongestText) {
