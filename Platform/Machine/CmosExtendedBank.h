@@ -17,6 +17,8 @@ class CmosExtendedBank : public PortDevice {
   // Claims the index and data ports on `bus`.
   explicit CmosExtendedBank(PortBus& bus, std::uint16_t indexPort = CMOS_EXTENDED_BANK_INDEX_PORT,
                             std::uint16_t dataPort = CMOS_EXTENDED_BANK_DATA_PORT);
+  // A bank on no bus: on a board whose clock's CMOS bank stands in for it.
+  explicit CmosExtendedBank(std::uint16_t indexPort) : indexPort_(indexPort) {}
 
   // The byte that `index` selects, as a program would read it.
   std::uint8_t Byte(std::uint8_t index) const { return bytes_[index & CMOS_EXTENDED_BANK_INDEX_MASK]; }

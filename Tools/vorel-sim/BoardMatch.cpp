@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "Tools/vorel-sim/EventRecordView.h"
+#include "Platform/Rendering/EventRecordView.h"
 
 namespace vorel::sim {
 

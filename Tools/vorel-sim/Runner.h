@@ -25,10 +25,15 @@ inline constexpr machine::Picoseconds kCallVirtualTimeBound = machine::kPicoseco
 // image section of its firmware file, as a PEI Foundation would.
 enum class ImageFrom { kEfi, kFfs };
 
+// Which machine runs the scenario: the modelled PC (emulated or native), or
+// QEMU's PC under its 32-bit OVMF firmware (vorel-sim only).
+enum class Machine { kModelled, kOvmf };
+
 struct RunOptions {
   // The board to boot (Boards/<board>/), and where it puts the devices.
   std::string board = "default";
   machine::BoardLayout layout;
+  Machine machine = Machine::kModelled;
   // Keep every port and window access with its virtual time.
   bool traceIo = false;
   // Count the module's instructions by function in each stage (emulated runs).

@@ -11,6 +11,7 @@
 #include "Tools/vorel-sim/CommandLine.h"
 #include "Tools/vorel-sim/Emulated/EmulatedRunner.h"
 #include "Tools/vorel-sim/Emulated/ImageFolder.h"
+#include "Tools/vorel-sim/Ovmf/OvmfRunner.h"
 #include "Tools/vorel-sim/Sha256.h"
 
 #ifndef VOREL_IMAGE_DIR
@@ -22,11 +23,17 @@ namespace {
 constexpr const char* kImageSuffix = ".efi";
 constexpr const char* kFirmwareFileSuffix = ".ffs";
 
-// The images a board's build made: VOREL_IMAGE_DIR for the default board and
-// VOREL_IMAGE_DIR-<board> (build/image-example) for another.
+// The images a board's build made: VOREL_IMAGE_DIR for the default board; for
+// another, the folder the default's image build makes for it (build/image/qemu)
+// where there is one, else its own image build's (build/image-example).
 std::filesystem::path BuiltImageDirectory(const std::string& board) {
-  return board == vorel::sim::kDefaultBoard ? std::filesystem::path(VOREL_IMAGE_DIR)
-                                            : std::filesystem::path(std::string(VOREL_IMAGE_DIR) + "-" + board);
+  if (board == vorel::sim::kDefaultBoard) {
+    return VOREL_IMAGE_DIR;
+  }
+  const std::filesystem::path inside = std::filesystem::path(VOREL_IMAGE_DIR) / board;
+  std::error_code error;
+  return std::filesystem::is_directory(inside, error) ? inside
+                                                      : std::filesystem::path(std::string(VOREL_IMAGE_DIR) + "-" + board);
 }
 
 // The images of the build this program belongs to, unless VOREL_IMAGE_DIR names others.
@@ -51,6 +58,23 @@ std::string ImageHashes() {
   return lines;
 }
 
+// The ovmf machine's parts: the qemu board's images beside the default board's,
+// Debian's 32-bit OVMF and QEMU, unless the environment names others.
+vorel::sim::OvmfMachine OvmfMachine() {
+  vorel::sim::OvmfMachine machine;
+  machine.boardImages = ImageDirectory() / "qemu";
+  if (const char* code = std::getenv("VOREL_OVMF_CODE"); code != nullptr && *code != '\0') {
+    machine.firmwareCode = code;
+  }
+  if (const char* variables = std::getenv("VOREL_OVMF_VARS"); variables != nullptr && *variables != '\0') {
+    machine.firmwareVariables = variables;
+  }
+  if (const char* qemu = std::getenv("VOREL_QEMU"); qemu != nullptr && *qemu != '\0') {
+    machine.qemu = qemu;
+  }
+  return machine;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -61,6 +85,9 @@ int main(int argc, char** argv) {
                       "(docs/scenario-format.md, docs/json-output.md)",
        .runner =
            [](const vorel::sim::Scenario& scenario, const vorel::sim::RunOptions& options) {
+             if (options.machine == vorel::sim::Machine::kOvmf) {
+               return vorel::sim::RunOnOvmf(scenario, options, OvmfMachine());
+             }
              return vorel::sim::RunEmulated(
                  scenario, options,
                  [&options](vorel::emulator::ImageSource module) {
@@ -73,5 +100,11 @@ int main(int argc, char** argv) {
        .environment = "  VOREL_IMAGE_DIR  the folder of the module image to run, VorelEventWorkerPei.efi, with its\n"
                       "                   link map VorelEventWorkerPei.map where there is one (it names the\n"
                       "                   functions of a fault); default " VOREL_IMAGE_DIR ", and\n"
-                      "                   " VOREL_IMAGE_DIR "-<board> with --board <board>\n"});
+                      "                   " VOREL_IMAGE_DIR "/<board> or " VOREL_IMAGE_DIR "-<board> with --board\n"
+                      "                   <board>; the qemu board's images (--machine ovmf) in its qemu/ folder\n"
+                      "  VOREL_OVMF_CODE  the 32-bit OVMF code image (--machine ovmf); default\n"
+                      "                   /usr/share/OVMF/OVMF32_CODE_4M.secboot.fd\n"
+                      "  VOREL_OVMF_VARS  its variable store, copied for each run; default\n"
+                      "                   /usr/share/OVMF/OVMF32_VARS_4M.fd\n"
+                      "  VOREL_QEMU       the QEMU program; default qemu-system-i386\n"});
 }
