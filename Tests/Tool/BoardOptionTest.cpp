@@ -114,6 +114,25 @@ TEST(BoardOption, ANativeBuildRunsOnlyItsOwnBoard) {
             "build of that board (-DVOREL_BOARD=example)\n");
 }
 
+// Each shipped board's build boots on a platform with its devices where its
+// file puts them: the default boot logs its records without a fault, as on the
+// default board (the qemu board's bank is the clock's own CMOS bank).
+TEST(BoardOption, TheDefaultBootRunsOnEveryShippedBoard) {
+#ifndef VOREL_EMULATED_SIM
+  GTEST_SKIP() << "this build has no emulated vorel-sim";
+#else
+  const ProgramRun onDefault = RunProgram(VOREL_EMULATED_SIM, {"--quiet"});
+  ASSERT_EQ(onDefault.exitStatus, 0) << onDefault.err;
+  for (const char* board : {"example", "qemu"}) {
+    SCOPED_TRACE(board);
+    const ProgramRun run = RunProgram(VOREL_EMULATED_SIM, {"--quiet", "--board", board});
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_EQ(run.out.substr(0, run.out.find(",", run.out.find("records logged"))),
+              onDefault.out.substr(0, onDefault.out.find(",", onDefault.out.find("records logged"))));
+  }
+#endif
+}
+
 // The example board's longest text, 226 characters, in a record of 258 bytes:
 // Length 256, the text and two zeros filling the payload, on the board's image.
 TEST(BoardOption, TheExampleBoardsLongestTextReachesItsRecordWhole) {

@@ -21,7 +21,7 @@ nlohmann::ordered_json OrNull(const std::optional<std::string>& text) {
 
 BoardMatch MatchRecord(std::span<const std::uint8_t> bytes, const ChosenBoard& board) {
   BoardMatch match;
-  const EventRecordView view = ReadEventRecord(bytes);
+  const rendering::EventRecordView view = rendering::ReadEventRecord(bytes);
   if (!view.header) {
     return match;
   }
@@ -47,7 +47,7 @@ std::string MatchText(const BoardMatch& match, std::span<const std::uint8_t> byt
   if (!match.row) {
     return heading + fmt::format("no row lists 0x{:08X}", *match.value);
   }
-  const EventHeaderView header = *ReadEventRecord(bytes).header;
+  const rendering::EventHeaderView header = *rendering::ReadEventRecord(bytes).header;
   std::string text = heading + fmt::format("row {}", *match.row);
   if (match.event) {
     text += ", event \"" + *match.event + "\"";
