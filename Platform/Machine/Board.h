@@ -13,6 +13,7 @@
 #include "Platform/Machine/PciHostBridge.h"
 #include "Platform/Machine/PortBus.h"
 #include "Platform/Machine/RealTimeClock.h"
+#include "Platform/Machine/SavedParts.h"
 #include "Platform/Machine/TimeStampCounter.h"
 #include "Platform/Machine/VirtualClock.h"
 
@@ -31,21 +32,7 @@ struct BoardConfiguration {
   ManagementControllerConfiguration managementController;
 };
 
-class Board;
-
-// Every device's state at one moment, Board::Save's: the board it came from can
-// be put back there (a fuzzer starts each input from the machine start-up left).
-struct BoardSnapshot {
-  const Board* board;
-  VirtualClock clock;
-  PortBus bus;
-  TimeStampCounter tsc;
-  RealTimeClock realTimeClock;
-  CmosExtendedBank cmosExtendedBank;
-  PciHostBridge pciHostBridge;
-  AcpiPmTimer acpiPmTimer;
-  ManagementController::Saved managementController;
-};
+class BoardSnapshot;
 
 class Board {
  public:
@@ -66,6 +53,16 @@ class Board {
   AcpiPmTimer acpiPmTimer;
   ManagementController managementController;
   const BoardLayout layout;
+};
+
+// Every device's state at one moment, Board::Save's: the board it came from can
+// be put back there (a fuzzer starts each input from the machine start-up left).
+// The copies keep pointing at their board's clock, bus and devices, so putting
+// them back is the whole restore.
+class BoardSnapshot
+    : public SavedParts<Board, &Board::clock, &Board::bus, &Board::tsc, &Board::realTimeClock, &Board::cmosExtendedBank,
+                        &Board::pciHostBridge, &Board::acpiPmTimer, &Board::managementController> {
+  using SavedParts::SavedParts;
 };
 
 }  // namespace vorel::machine

@@ -74,13 +74,13 @@ using Window = ManagementControllerConfiguration::Window;
 
 ManagementController::ManagementController(PortBus& bus, const ManagementControllerConfiguration& configuration,
                                            std::uint16_t indexPort, std::uint16_t dataPort)
-    : settings_(AllocateStorage()), window_(configuration.window), indexPort_(indexPort) {
+    : settings_(AllocateStorage()), state_{.window = configuration.window}, indexPort_(indexPort) {
   for (const auto& [offset, value] : configuration.settings) {
     SetSetting(offset, value);
   }
   // A 32-bit process reaches the storage itself through the reported address.
   if constexpr (sizeof(void*) == sizeof(std::uint32_t)) {
-    windowBase_ = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(settings_.get()));
+    state_.windowBase = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(settings_.get()));
   }
   bus.Claim(indexPort, indexPort, *this);
   bus.Claim(dataPort, dataPort, *this);
@@ -98,8 +98,7 @@ ManagementController::Saved ManagementController::Save() {
   changedFrom_ = kSettingsSize;
   changedTo_ = 0;
   matched_ = ++saves_;
-  return {matched_, std::vector<std::uint8_t>(settings_.get(), settings_.get() + kSettingsSize), window_, windowBase_, index_,
-          logicalDevice_, page_};
+  return {matched_, std::vector<std::uint8_t>(settings_.get(), settings_.get() + kSettingsSize), state_};
 }
 
 void ManagementController::Restore(const Saved& saved) {
@@ -116,9 +115,7 @@ void ManagementController::Restore(const Saved& saved) {
   changedFrom_ = kSettingsSize;
   changedTo_ = 0;
   matched_ = saved.generation;
-  window_ = saved.window;
-  windowBase_ = saved.windowBase;
-  SetPortState(saved.index, saved.logicalDevice, saved.page);
+  state_ = saved.state;
 }
 
 std::uint32_t ManagementController::Checked(std::uint32_t offset) {
@@ -145,7 +142,7 @@ std::uint32_t ManagementController::Setting32(std::uint32_t offset) const {
 }
 
 std::uint32_t ManagementController::WindowRegister() const {
-  switch (window_) {
+  switch (state_.window) {
     case Window::kNotProgrammed:
       return MC_SETTINGS_WINDOW_NONE;
     case Window::kNotAnswering:
@@ -154,7 +151,7 @@ std::uint32_t ManagementController::WindowRegister() const {
     case Window::kProbeFails:
       break;
   }
-  return windowBase_;
+  return state_.windowBase;
 }
 
 std::uint64_t ManagementController::ReadWindow(std::uint32_t offset, unsigned size) const {
@@ -169,7 +166,7 @@ std::uint64_t ManagementController::ReadWindow(std::uint32_t offset, unsigned si
 
 void ManagementController::WriteWindow(std::uint32_t offset, unsigned size, std::uint64_t value) {
   const bool touchesProbe = offset < MC_WINDOW_PROBE_OFFSET + kProbeSize && MC_WINDOW_PROBE_OFFSET < offset + size;
-  if (window_ == Window::kProbeFails && touchesProbe) {
+  if (state_.window == Window::kProbeFails && touchesProbe) {
     return;
   }
   for (unsigned byte = 0; byte < size; byte++) {
@@ -182,9 +179,9 @@ void ManagementController::WriteWindow(std::uint32_t offset, unsigned size, std:
 }
 
 void ManagementController::SetPortState(std::uint8_t index, std::uint8_t logicalDevice, std::uint16_t page) {
-  index_ = index;
-  logicalDevice_ = logicalDevice;
-  page_ = page;
+  state_.index = index;
+  state_.logicalDevice = logicalDevice;
+  state_.page = page;
 }
 
 std::uint32_t ManagementController::ReadConfig32(std::uint8_t registerOffset) {
@@ -192,26 +189,26 @@ std::uint32_t ManagementController::ReadConfig32(std::uint8_t registerOffset) {
   return registerOffset == MC_SETTINGS_WINDOW_REGISTER ? WindowRegister() : 0;
 }
 
-bool ManagementController::SettingsDeviceSelected() const { return logicalDevice_ == MC_SETTINGS_LOGICAL_DEVICE; }
+bool ManagementController::SettingsDeviceSelected() const { return state_.logicalDevice == MC_SETTINGS_LOGICAL_DEVICE; }
 
 std::uint8_t ManagementController::PageByte(std::uint8_t dataRegister) const {
   const std::uint32_t offset =
-      (std::uint32_t{page_} << MC_SETTINGS_PAGE_SHIFT) + (dataRegister - MC_SETTINGS_DATA_FIRST_REGISTER);
+      (std::uint32_t{state_.page} << MC_SETTINGS_PAGE_SHIFT) + (dataRegister - MC_SETTINGS_DATA_FIRST_REGISTER);
   return offset < kSettingsSize ? settings_[offset] : kUnansweredRegister;
 }
 
 std::uint8_t ManagementController::ReadRegister(std::uint8_t number) const {
   if (number == SUPER_IO_LOGICAL_DEVICE_SELECT) {
-    return logicalDevice_;
+    return state_.logicalDevice;
   }
   if (!SettingsDeviceSelected()) {
     return kUnansweredRegister;
   }
   if (number == MC_SETTINGS_PAGE_LOW_REGISTER) {
-    return static_cast<std::uint8_t>(page_ & MC_SETTINGS_PAGE_LOW_MASK);
+    return static_cast<std::uint8_t>(state_.page & MC_SETTINGS_PAGE_LOW_MASK);
   }
   if (number == MC_SETTINGS_PAGE_HIGH_REGISTER) {
-    return static_cast<std::uint8_t>(page_ >> MC_SETTINGS_PAGE_HIGH_SHIFT);
+    return static_cast<std::uint8_t>(state_.page >> MC_SETTINGS_PAGE_HIGH_SHIFT);
   }
   if (number >= MC_SETTINGS_DATA_FIRST_REGISTER && number <= MC_SETTINGS_DATA_LAST_REGISTER) {
     return PageByte(number);
@@ -221,7 +218,7 @@ std::uint8_t ManagementController::ReadRegister(std::uint8_t number) const {
 
 void ManagementController::WriteRegister(std::uint8_t number, std::uint8_t value) {
   if (number == SUPER_IO_LOGICAL_DEVICE_SELECT) {
-    logicalDevice_ = value;
+    state_.logicalDevice = value;
     return;
   }
   if (!SettingsDeviceSelected()) {
@@ -229,22 +226,22 @@ void ManagementController::WriteRegister(std::uint8_t number, std::uint8_t value
   }
   // The settings are read-only through the ports: only the page number is written.
   if (number == MC_SETTINGS_PAGE_LOW_REGISTER) {
-    page_ = static_cast<std::uint16_t>((page_ & ~std::uint16_t{MC_SETTINGS_PAGE_LOW_MASK}) | value);
+    state_.page = static_cast<std::uint16_t>((state_.page & ~std::uint16_t{MC_SETTINGS_PAGE_LOW_MASK}) | value);
   } else if (number == MC_SETTINGS_PAGE_HIGH_REGISTER) {
-    page_ = static_cast<std::uint16_t>((page_ & MC_SETTINGS_PAGE_LOW_MASK) | (value << MC_SETTINGS_PAGE_HIGH_SHIFT));
+    state_.page = static_cast<std::uint16_t>((state_.page & MC_SETTINGS_PAGE_LOW_MASK) | (value << MC_SETTINGS_PAGE_HIGH_SHIFT));
   }
 }
 
 std::uint32_t ManagementController::ReadPort(std::uint16_t port, AccessWidth) {
-  return port == indexPort_ ? index_ : ReadRegister(index_);
+  return port == indexPort_ ? state_.index : ReadRegister(state_.index);
 }
 
 void ManagementController::WritePort(std::uint16_t port, AccessWidth, std::uint32_t value) {
   const auto byte = static_cast<std::uint8_t>(value);
   if (port == indexPort_) {
-    index_ = byte;
+    state_.index = byte;
   } else {
-    WriteRegister(index_, byte);
+    WriteRegister(state_.index, byte);
   }
 }
 
