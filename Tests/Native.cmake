@@ -1,4 +1,4 @@
-# Native test programs. Both compile the module's sources unchanged:
+# Native test programs. Each compiles the module's sources unchanged:
 #   VorelUnitTests        - the module's parts; the two diagnostics calls are wrapped
 #                           at link time, so every message and assertion a path raises
 #                           is recorded as the call it is (level, format, arguments;
@@ -6,6 +6,8 @@
 #   VorelIntegrationTests - the whole module with its real diagnostics records, seen
 #                           as the platform's status-code listener sees them; the log's
 #                           reset is wrapped, so a record the test never read fails it
+#   VorelBoardTests       - the module built for the product's board against its
+#                           board file: the table, its texts, the board's devices
 include(GoogleTest)
 
 file(GLOB VOREL_TEST_SUPPORT_SOURCES CONFIGURE_DEPENDS ${VOREL_SOURCE_ROOT}/Tests/Support/*.cpp)
@@ -26,8 +28,14 @@ function(vorel_add_native_tests name folder)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_PREFIX "${name}.")
 endfunction()
 
-vorel_add_native_tests(VorelUnitTests Unit
-  -Wl,--wrap=ReportDebugMessage -Wl,--wrap=ReportAssertion
-  # The fallback status-code hooks do nothing visible; the unit tests record their calls.
-  -Wl,--wrap=FallbackStatusCodeInit -Wl,--wrap=FallbackStatusCodeReport)
-vorel_add_native_tests(VorelIntegrationTests Integration -Wl,--wrap=DiagnosticLogReset)
+# The module's own tests hold the default board's build to the module's
+# definition; the board tests hold every board's build to its board file.
+if(VOREL_BOARD STREQUAL "default")
+  vorel_add_native_tests(VorelUnitTests Unit
+    -Wl,--wrap=ReportDebugMessage -Wl,--wrap=ReportAssertion
+    # The fallback status-code hooks do nothing visible; the unit tests record their calls.
+    -Wl,--wrap=FallbackStatusCodeInit -Wl,--wrap=FallbackStatusCodeReport)
+  vorel_add_native_tests(VorelIntegrationTests Integration -Wl,--wrap=DiagnosticLogReset)
+endif()
+vorel_add_native_tests(VorelBoardTests Board VorelSimCore)
+target_compile_definitions(VorelBoardTests PRIVATE VOREL_BOARD_FILE="${VOREL_SOURCE_ROOT}/${VOREL_BOARD_FILE}")
