@@ -113,3 +113,40 @@ TEST(OvmfMachineTest, AFirmwareWithTheModuleButNotTheBoardsPeimStillReachesTheSh
 
 }  // namespace
 }  // namespace vorel::sim::test
+
+namespace vorel::sim::test {
+namespace {
+
+// What the machine needs and does not find is said, with exit status 3 (the
+// runner could not run); the native program has no ovmf machine at all (2).
+TEST(OvmfMachineProgramTest, AMissingPartOfTheMachineIsNamedAndNothingRuns) {
+  struct Case {
+    const char* name;
+    std::string program;
+    std::vector<std::string> environment;
+    int exitStatus;
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      {"no QEMU", VOREL_EMULATED_SIM, {"VOREL_QEMU=/nonexistent/qemu-system-i386"}, 3, "cannot start /nonexistent/qemu"},
+      {"no firmware image", VOREL_EMULATED_SIM, {"VOREL_OVMF_CODE=/nonexistent/code.fd"}, 3, "cannot read /nonexistent/code.fd"},
+      {"no qemu board images", VOREL_EMULATED_SIM, {"VOREL_IMAGE_DIR=/nonexistent"}, 3,
+       "cannot read /nonexistent/qemu/VorelEventWorkerPei.ffs"},
+      {"the native program", VOREL_NATIVE_SIM, {}, 2, "--machine ovmf boots QEMU, which vorel-sim does"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!std::filesystem::exists(c.program)) {
+      continue;  // the native build is not there
+    }
+    std::vector<std::string> arguments = c.environment;
+    arguments.insert(arguments.end(), {c.program, "--machine", "ovmf"});
+    const ProgramRun run = RunProgram("/usr/bin/env", arguments);
+    EXPECT_EQ(run.exitStatus, c.exitStatus) << run.err;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, "");
+  }
+}
+
+}  // namespace
+}  // namespace vorel::sim::test
