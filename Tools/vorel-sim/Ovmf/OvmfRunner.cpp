@@ -13,6 +13,7 @@
 #include "Tools/vorel-sim/Ovmf/BoardConsole.h"
 #include "Tools/vorel-sim/Ovmf/QemuBoot.h"
 #include "Tools/vorel-sim/Ovmf/ReplayedReportsFile.h"
+#include "Tools/vorel-sim/BoardChoice.h"
 #include "Tools/vorel-sim/ReplayPlan.h"
 
 namespace vorel::sim {
@@ -78,6 +79,10 @@ void RefuseOptionsTheMachineHasNot(const RunOptions& options) {
   if (option != nullptr) {
     throw RunnerUsageError(std::string(option) +
                            " is not available on the ovmf machine: QEMU runs the firmware file, unwatched");
+  }
+  if (options.board != kDefaultBoard && options.board != kOvmfBoard) {
+    throw RunnerUsageError("--board " + options.board + ": the ovmf machine runs the board QEMU's PC is, " +
+                           std::string(kOvmfBoard));
   }
 }
 
