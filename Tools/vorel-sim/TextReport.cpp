@@ -222,7 +222,7 @@ std::string SummaryLine(const SimulationResult& result) {
   }
   const std::size_t messages = Total(result, [](const Diagnostics& d) { return d.messages.size(); });
   const std::size_t assertions = Total(result, [](const Diagnostics& d) { return d.assertions.size(); });
-  return fmt::format("Summary: {} made, {} logged, {}, {}, {}", Counted(result.reports.size(), "report"),
+  return fmt::format("{}{} made, {} logged, {}, {}, {}", kSummaryOpening, Counted(result.reports.size(), "report"),
                      Counted(records, "record"), Counted(messages, "message"), Counted(assertions, "assertion"),
                      result.fault ? "fault " + result.fault->kind : std::string("no fault"));
 }

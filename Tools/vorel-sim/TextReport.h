@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "Tools/vorel-sim/SimulationResult.h"
 #include "Tools/vorel-sim/TextStyle.h"
@@ -27,6 +28,10 @@ struct TextOptions {
 std::string WriteText(const SimulationResult& result, const TextOptions& options = {});
 
 // "Summary: 8 reports made, 8 records logged, 2 messages, 0 assertions, no fault"
+// How the summary line starts: a run's text ends with it, which is how `decode`
+// knows a run's text that logged no record.
+inline constexpr std::string_view kSummaryOpening = "Summary: ";
+
 std::string SummaryLine(const SimulationResult& result);
 
 }  // namespace vorel::sim
