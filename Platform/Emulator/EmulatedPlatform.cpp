@@ -6,7 +6,7 @@
 #include <span>
 
 #include "Platform/Emulator/EmulatorError.h"
-#include "Platform/Emulator/FirmwareFile.h"
+#include "Platform/ImageFormat/FirmwareFile.h"
 #include "Platform/Emulator/GuestLayout.h"
 #include "Platform/Firmware/DiagnosticLog.h"
 #include "Platform/Firmware/EventLogStorage.h"

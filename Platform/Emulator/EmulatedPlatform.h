@@ -34,8 +34,8 @@
 #include "Platform/Emulator/ControllerWindowDevice.h"
 #include "Platform/Emulator/GuestFault.h"
 #include "Platform/Emulator/Ia32Emulator.h"
-#include "Platform/Emulator/PeImage.h"
-#include "Platform/Emulator/SymbolTable.h"
+#include "Platform/ImageFormat/PeImage.h"
+#include "Platform/DebugInfo/SymbolTable.h"
 #include "Platform/Machine/Board.h"
 #include "Platform/Rendering/DiagnosticText.h"
 

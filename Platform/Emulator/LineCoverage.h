@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "Platform/Emulator/Ia32Emulator.h"
-#include "Platform/Emulator/SourceLines.h"
+#include "Platform/DebugInfo/SourceLines.h"
 
 namespace vorel::emulator {
 

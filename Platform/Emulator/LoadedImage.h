@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "Platform/Emulator/PeImage.h"
-#include "Platform/Emulator/SymbolTable.h"
+#include "Platform/ImageFormat/PeImage.h"
+#include "Platform/DebugInfo/SymbolTable.h"
 
 namespace vorel::emulator {
 

@@ -1,6 +1,6 @@
 #include "Platform/Emulator/SourceLocator.h"
 
-#include "Platform/Emulator/DebugImage.h"
+#include "Platform/DebugInfo/DebugImage.h"
 
 namespace vorel::emulator {
 

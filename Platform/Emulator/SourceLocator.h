@@ -8,9 +8,9 @@
 #include <optional>
 #include <vector>
 
-#include "Platform/Emulator/DebugImage.h"
+#include "Platform/DebugInfo/DebugImage.h"
 #include "Platform/Emulator/LoadedImage.h"
-#include "Platform/Emulator/SourceLines.h"
+#include "Platform/DebugInfo/SourceLines.h"
 
 namespace vorel::emulator {
 

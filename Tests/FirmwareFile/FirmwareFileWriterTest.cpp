@@ -8,8 +8,8 @@
 #include <functional>
 
 #include "Platform/Emulator/EmulatorError.h"
-#include "Platform/Emulator/FirmwareFile.h"
-#include "Platform/Emulator/ImageBytes.h"
+#include "Platform/ImageFormat/FirmwareFile.h"
+#include "Platform/ImageFormat/ImageBytes.h"
 #include "Tests/System/TestImageBuilder.h"
 #include "Tools/vorel-ffs/FirmwareFileWriter.h"
 #include "Tools/vorel-ffs/FirmwareVolumeWriter.h"

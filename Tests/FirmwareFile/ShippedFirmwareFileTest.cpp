@@ -10,8 +10,8 @@
 #include <regex>
 #include <sstream>
 
-#include "Platform/Emulator/FirmwareFile.h"
-#include "Platform/Emulator/FirmwareFileFormat.h"
+#include "Platform/ImageFormat/FirmwareFile.h"
+#include "Platform/ImageFormat/FirmwareFileFormat.h"
 #include "Tests/System/SystemImages.h"
 #include "Tools/vorel-ffs/FirmwareFileWriter.h"
 #include "Tools/vorel-ffs/TerseImage.h"

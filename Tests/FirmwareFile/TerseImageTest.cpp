@@ -9,10 +9,10 @@
 #include <iterator>
 
 #include "Platform/Emulator/EmulatorError.h"
-#include "Platform/Emulator/FirmwareFileFormat.h"
+#include "Platform/ImageFormat/FirmwareFileFormat.h"
 #include "Platform/Emulator/GuestLayout.h"
-#include "Platform/Emulator/ImageBytes.h"
-#include "Platform/Emulator/PeImage.h"
+#include "Platform/ImageFormat/ImageBytes.h"
+#include "Platform/ImageFormat/PeImage.h"
 #include "Tests/System/BlobMachine.h"
 #include "Tests/System/SystemImages.h"
 #include "Tests/System/TestImageBuilder.h"

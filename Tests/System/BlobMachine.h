@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "Platform/Emulator/Ia32Emulator.h"
-#include "Platform/Emulator/PeImage.h"
-#include "Platform/Emulator/SymbolTable.h"
+#include "Platform/ImageFormat/PeImage.h"
+#include "Platform/DebugInfo/SymbolTable.h"
 #include "Tests/System/TestImageBuilder.h"
 
 namespace vorel::test {

@@ -1,6 +1,6 @@
 // The debug images beside the shipped ones: the same code and data at every RVA,
 // so what a debugger shows is what runs; DWARF only in the debug image.
-#include "Platform/Emulator/DebugImage.h"
+#include "Platform/DebugInfo/DebugImage.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "Platform/Emulator/PeImage.h"
+#include "Platform/ImageFormat/PeImage.h"
 #include "Tests/System/SystemImages.h"
 
 namespace vorel::test {

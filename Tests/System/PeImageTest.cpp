@@ -7,8 +7,8 @@
 
 #include "Platform/Emulator/EmulatorError.h"
 #include "Platform/Emulator/GuestLayout.h"
-#include "Platform/Emulator/PeImage.h"
-#include "Platform/Emulator/SymbolTable.h"
+#include "Platform/ImageFormat/PeImage.h"
+#include "Platform/DebugInfo/SymbolTable.h"
 #include "Tests/System/BlobMachine.h"
 #include "Tests/System/SystemImages.h"
 #include "Tests/System/TestImageBuilder.h"

@@ -1,4 +1,4 @@
-#include "Platform/Emulator/SourceLines.h"
+#include "Platform/DebugInfo/SourceLines.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "Platform/Emulator/EmulatorError.h"
-#include "Platform/Emulator/SymbolTable.h"
+#include "Platform/DebugInfo/SymbolTable.h"
 #include "Tests/Support/ByteStrings.h"
 #include "Tests/System/SystemImages.h"
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Platform/Emulator/EmulatorError.h"
-#include "Platform/Emulator/SymbolTable.h"
+#include "Platform/DebugInfo/SymbolTable.h"
 #include "Tests/System/SystemImages.h"
 
 namespace vorel::test {

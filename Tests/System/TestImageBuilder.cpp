@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "Platform/Emulator/PeFormat.h"
+#include "Platform/ImageFormat/PeFormat.h"
 
 namespace vorel::test {
 

@@ -10,7 +10,7 @@
 #include <variant>
 #include <vector>
 
-#include "Platform/Emulator/FirmwareFileFormat.h"
+#include "Platform/ImageFormat/FirmwareFileFormat.h"
 
 namespace vorel::ffs {
 

@@ -12,7 +12,7 @@
 #include <map>
 
 #include "Platform/Emulator/EmulatorError.h"
-#include "Platform/Emulator/PeImage.h"
+#include "Platform/ImageFormat/PeImage.h"
 #include "Tools/vorel-ffs/FirmwareFileWriter.h"
 #include "Tools/vorel-ffs/FirmwareVolumeWriter.h"
 #include "Tools/vorel-ffs/TerseImage.h"

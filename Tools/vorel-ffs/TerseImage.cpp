@@ -4,10 +4,10 @@
 #include <cstring>
 #include <limits>
 
-#include "Platform/Emulator/FirmwareFileFormat.h"
-#include "Platform/Emulator/ImageBytes.h"
-#include "Platform/Emulator/PeFormat.h"
-#include "Platform/Emulator/PeImage.h"
+#include "Platform/ImageFormat/FirmwareFileFormat.h"
+#include "Platform/ImageFormat/ImageBytes.h"
+#include "Platform/ImageFormat/PeFormat.h"
+#include "Platform/ImageFormat/PeImage.h"
 #include "Tools/vorel-ffs/WriteError.h"
 
 namespace vorel::ffs {

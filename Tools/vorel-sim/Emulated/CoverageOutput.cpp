@@ -3,7 +3,7 @@
 #include <cctype>
 #include <fstream>
 
-#include "Platform/Emulator/SourceLines.h"
+#include "Platform/DebugInfo/SourceLines.h"
 #include "Platform/Emulator/SourceLocator.h"
 #include "Tools/vorel-sim/Runner.h"
 

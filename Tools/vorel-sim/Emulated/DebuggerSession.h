@@ -8,7 +8,7 @@
 
 #include "Platform/Debugger/GdbConnection.h"
 #include "Platform/Emulator/EmulatedPlatform.h"
-#include "Platform/Emulator/GdbStub.h"
+#include "Platform/Debugger/GdbStub.h"
 
 namespace vorel::sim {
 

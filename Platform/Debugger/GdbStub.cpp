@@ -1,8 +1,8 @@
-#include "Platform/Emulator/GdbStub.h"
+#include "Platform/Debugger/GdbStub.h"
 
 #include <cstdio>
 
-#include "Platform/Emulator/DebugImage.h"
+#include "Platform/DebugInfo/DebugImage.h"
 
 namespace vorel::emulator {
 

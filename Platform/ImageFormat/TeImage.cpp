@@ -6,10 +6,10 @@
 #include <algorithm>
 
 #include "Platform/Emulator/EmulatorError.h"
-#include "Platform/Emulator/FirmwareFileFormat.h"
-#include "Platform/Emulator/ImageBytes.h"
-#include "Platform/Emulator/PeFormat.h"
-#include "Platform/Emulator/PeImage.h"
+#include "Platform/ImageFormat/FirmwareFileFormat.h"
+#include "Platform/ImageFormat/ImageBytes.h"
+#include "Platform/ImageFormat/PeFormat.h"
+#include "Platform/ImageFormat/PeImage.h"
 
 namespace vorel::emulator {
 

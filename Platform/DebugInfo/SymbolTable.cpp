@@ -1,4 +1,4 @@
-#include "Platform/Emulator/SymbolTable.h"
+#include "Platform/DebugInfo/SymbolTable.h"
 
 #include <algorithm>
 #include <fstream>

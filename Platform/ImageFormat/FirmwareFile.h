@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "Platform/Emulator/FirmwareFileFormat.h"
-#include "Platform/Emulator/PeImage.h"
+#include "Platform/ImageFormat/FirmwareFileFormat.h"
+#include "Platform/ImageFormat/PeImage.h"
 
 namespace vorel::emulator {
 

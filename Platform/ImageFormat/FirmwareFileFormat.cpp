@@ -1,4 +1,4 @@
-#include "Platform/Emulator/FirmwareFileFormat.h"
+#include "Platform/ImageFormat/FirmwareFileFormat.h"
 
 #include <cstdio>
 

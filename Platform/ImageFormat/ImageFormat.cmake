@@ -4,10 +4,10 @@
 include_guard(GLOBAL)
 
 set(VOREL_IMAGE_FORMAT_SOURCES
-  ${VOREL_SOURCE_ROOT}/Platform/Emulator/PeImage.cpp
-  ${VOREL_SOURCE_ROOT}/Platform/Emulator/TeImage.cpp
-  ${VOREL_SOURCE_ROOT}/Platform/Emulator/FirmwareFile.cpp
-  ${VOREL_SOURCE_ROOT}/Platform/Emulator/FirmwareFileFormat.cpp)
+  ${VOREL_SOURCE_ROOT}/Platform/ImageFormat/PeImage.cpp
+  ${VOREL_SOURCE_ROOT}/Platform/ImageFormat/TeImage.cpp
+  ${VOREL_SOURCE_ROOT}/Platform/ImageFormat/FirmwareFile.cpp
+  ${VOREL_SOURCE_ROOT}/Platform/ImageFormat/FirmwareFileFormat.cpp)
 add_library(VorelImageFormat STATIC ${VOREL_IMAGE_FORMAT_SOURCES})
 target_include_directories(VorelImageFormat PUBLIC ${VOREL_SOURCE_ROOT})
 target_compile_options(VorelImageFormat PRIVATE ${VOREL_HOST_FLAGS})

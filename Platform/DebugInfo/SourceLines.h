@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "Platform/Emulator/DebugImage.h"
+#include "Platform/DebugInfo/DebugImage.h"
 
 namespace vorel::emulator {
 

@@ -1,4 +1,4 @@
-#include "Platform/Emulator/PeImage.h"
+#include "Platform/ImageFormat/PeImage.h"
 
 #include <algorithm>
 #include <cstring>
@@ -6,9 +6,9 @@
 #include <iterator>
 
 #include "Platform/Emulator/EmulatorError.h"
-#include "Platform/Emulator/FirmwareFileFormat.h"
-#include "Platform/Emulator/ImageBytes.h"
-#include "Platform/Emulator/PeFormat.h"
+#include "Platform/ImageFormat/FirmwareFileFormat.h"
+#include "Platform/ImageFormat/ImageBytes.h"
+#include "Platform/ImageFormat/PeFormat.h"
 
 namespace vorel::emulator {
 

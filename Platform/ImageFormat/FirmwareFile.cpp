@@ -1,10 +1,10 @@
-#include "Platform/Emulator/FirmwareFile.h"
+#include "Platform/ImageFormat/FirmwareFile.h"
 
 #include <fstream>
 #include <iterator>
 
 #include "Platform/Emulator/EmulatorError.h"
-#include "Platform/Emulator/ImageBytes.h"
+#include "Platform/ImageFormat/ImageBytes.h"
 
 namespace vorel::emulator {
 

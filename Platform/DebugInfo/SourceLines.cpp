@@ -1,4 +1,4 @@
-#include "Platform/Emulator/SourceLines.h"
+#include "Platform/DebugInfo/SourceLines.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "Platform/Emulator/DebugImage.h"
+#include "Platform/DebugInfo/DebugImage.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -8,7 +8,7 @@
 #include <iterator>
 
 #include "Platform/Emulator/EmulatorError.h"
-#include "Platform/Emulator/PeFormat.h"
+#include "Platform/ImageFormat/PeFormat.h"
 
 namespace vorel::emulator {
 
