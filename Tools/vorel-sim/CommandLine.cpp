@@ -13,8 +13,6 @@
 
 #include "Tools/vorel-sim/DecodeCommand.h"
 #include "Tools/vorel-sim/JsonReport.h"
-#include "Tools/vorel-sim/ProfileText.h"
-#include "Tools/vorel-sim/ProfileText.h"
 #include "Tools/vorel-sim/ScenarioError.h"
 #include "Tools/vorel-sim/ScenarioParser.h"
 #include "Tools/vorel-sim/TextReport.h"
@@ -38,7 +36,8 @@ constexpr const char* kExitStatuses =
     "Exit status:\n"
     "  0  the run ended normally\n"
     "  1  a fault stopped the run\n"
-    "  2  the scenario, the input or the command line is wrong; nothing was run\n"
+    "  2  the scenario, the input or the command line is wrong (a file it names cannot be written\n"
+    "     included); nothing was run\n"
     "  3  the runner could not run (images missing or unreadable)\n";
 
 // Everything the command line asked for.
@@ -129,7 +128,8 @@ std::string Output(const SimulationResult& result, const Request& request) {
                 : request.recordsOnly ? TextDetail::kRecordsOnly
                                       : TextDetail::kFull;
   text.style = StyleFor(STDOUT_FILENO);
-  return WriteText(result, text) + (request.run.profile ? WriteProfile(result) : std::string());
+  text.profile = request.run.profile;
+  return WriteText(result, text);
 }
 
 int Run(const Program& program, const Request& request, const char* argv0) {

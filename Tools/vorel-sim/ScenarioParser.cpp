@@ -10,6 +10,7 @@
 #include "Tools/vorel-sim/ScenarioText.h"
 #include "Tools/vorel-sim/HexDigit.h"
 #include "Tools/vorel-sim/TomlFields.h"
+#include "Tools/vorel-sim/TomlSyntaxKey.h"
 
 namespace vorel::sim {
 
@@ -294,7 +295,8 @@ Scenario ParseScenario(std::string_view text, const std::string& source) {
     document = toml::parse(prepared.Text(), source);
   } catch (const toml::parse_error& error) {
     const toml::source_position& at = error.source().begin;
-    throw ScenarioError(source, at.line, placed(at.line, at.column), "",
+    const std::uint32_t column = placed(at.line, at.column);
+    throw ScenarioError(source, at.line, column, KeyOfSyntaxError(text, at.line, column),
                         "not valid TOML: " + std::string(error.description()));
   } catch (const TomlInternalError&) {
     throw ScenarioError(source, 0, 0, "", "not valid TOML: the TOML reader could not make sense of it");

@@ -7,6 +7,7 @@
 #include "RecordLayout.h"
 #include "Tools/vorel-sim/ClockText.h"
 #include "Tools/vorel-sim/IoTrace.h"
+#include "Tools/vorel-sim/ProfileText.h"
 #include "Tools/vorel-sim/RecordText.h"
 
 namespace vorel::sim {
@@ -251,6 +252,9 @@ std::string WriteText(const SimulationResult& result, const TextOptions& options
   WriteEnd(out, result, style);
   if (result.fault) {
     WriteFault(out, *result.fault, style);
+  }
+  if (options.profile) {
+    text += WriteProfile(result);
   }
   fmt::format_to(out, "\n{}\n", summary);
   return text;

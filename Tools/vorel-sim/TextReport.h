@@ -23,15 +23,18 @@ enum class TextDetail {
 struct TextOptions {
   TextDetail detail = TextDetail::kFull;
   TextStyle style;
+  // The module's instructions by function (--profile), before the summary line
+  // of the full text.
+  bool profile = false;
 };
 
 std::string WriteText(const SimulationResult& result, const TextOptions& options = {});
 
-// "Summary: 8 reports made, 8 records logged, 2 messages, 0 assertions, no fault"
 // How the summary line starts: a run's text ends with it, which is how `decode`
 // knows a run's text that logged no record.
 inline constexpr std::string_view kSummaryOpening = "Summary: ";
 
+// "Summary: 8 reports made, 8 records logged, 2 messages, 0 assertions, no fault"
 std::string SummaryLine(const SimulationResult& result);
 
 }  // namespace vorel::sim

@@ -97,10 +97,10 @@ SimulationResult RunNative(const Scenario& scenario, const RunOptions& options) 
   result.runner = "native";
   result.scenario = scenario.source;
   if (options.profile) {
-    throw RunnerError("--profile counts the module's instructions, which only the emulated run (vorel-sim) does");
+    throw RunnerUsageError("--profile counts the module's instructions, which only the emulated run (vorel-sim) does");
   }
   if (options.imageFrom != ImageFrom::kEfi) {
-    throw RunnerError("the native runner links the module in and reads no image file; --image-from does not apply");
+    throw RunnerUsageError("the native runner links the module in and reads no image file; --image-from does not apply");
   }
   if (options.gdbAddress || options.coverageFile) {
     throw RunnerUsageError("--gdb and --coverage need the real image in the emulator: use vorel-sim");
