@@ -13,8 +13,9 @@ target_include_directories(VorelTestSupport PUBLIC ${VOREL_SOURCE_ROOT}/Include 
 target_compile_options(VorelTestSupport PRIVATE ${VOREL_HOST_FLAGS})
 target_link_libraries(VorelTestSupport PUBLIC VorelModule VorelFirmware VorelMachine VorelRendering GTest::gtest)
 
+# The tests of a folder and of every folder below it (Tests/Unit mirrors the source tree).
 function(vorel_add_native_tests name folder)
-  file(GLOB sources CONFIGURE_DEPENDS ${VOREL_SOURCE_ROOT}/Tests/${folder}/*.cpp)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${VOREL_SOURCE_ROOT}/Tests/${folder}/*.cpp)
   if(NOT sources)
     return()
   endif()

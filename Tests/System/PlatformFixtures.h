@@ -3,7 +3,7 @@
 #pragma once
 
 #include "Platform/Emulator/EmulatedPlatform.h"
-#include "Tests/System/SystemImages.h"
+#include "Tests/Support/SystemImages.h"
 
 namespace vorel::test {
 

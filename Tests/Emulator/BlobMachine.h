@@ -9,7 +9,7 @@
 #include "Platform/Emulator/Ia32Emulator.h"
 #include "Platform/ImageFormat/PeImage.h"
 #include "Platform/DebugInfo/SymbolTable.h"
-#include "Tests/System/TestImageBuilder.h"
+#include "Tests/ImageFormat/TestImageBuilder.h"
 
 namespace vorel::test {
 

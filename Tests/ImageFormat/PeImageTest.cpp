@@ -9,9 +9,9 @@
 #include "Platform/Emulator/GuestLayout.h"
 #include "Platform/ImageFormat/PeImage.h"
 #include "Platform/DebugInfo/SymbolTable.h"
-#include "Tests/System/BlobMachine.h"
-#include "Tests/System/SystemImages.h"
-#include "Tests/System/TestImageBuilder.h"
+#include "Tests/Emulator/BlobMachine.h"
+#include "Tests/Support/SystemImages.h"
+#include "Tests/ImageFormat/TestImageBuilder.h"
 
 namespace vorel::test {
 namespace {

@@ -23,7 +23,7 @@ TEST_F(DiagnosticsConventionTest, AssertEfiErrorOnAnErrorSendsTheStatusMessageTh
   EXPECT_EQ(events[0].message.words, std::vector<std::uint32_t>{EFI_NOT_AVAILABLE_YET});
   ASSERT_EQ(events[1].kind, DiagnosticEvent::Kind::kAssertion);
   EXPECT_EQ(events[1].assertion.expression, "!EFI_ERROR (Status)");
-  EXPECT_EQ(events[1].assertion.file, "Tests/Unit/DiagnosticsConventionTest.cpp");
+  EXPECT_EQ(events[1].assertion.file, "Tests/Unit/Library/DiagnosticRecordsLib/DiagnosticsConventionTest.cpp");
   EXPECT_EQ(events[1].assertion.line, static_cast<std::uint32_t>(line));
 }
 

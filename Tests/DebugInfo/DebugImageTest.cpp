@@ -9,7 +9,7 @@
 #include <iterator>
 
 #include "Platform/ImageFormat/PeImage.h"
-#include "Tests/System/SystemImages.h"
+#include "Tests/Support/SystemImages.h"
 
 namespace vorel::test {
 namespace {

@@ -1,4 +1,4 @@
-#include "Tests/System/TestImageBuilder.h"
+#include "Tests/ImageFormat/TestImageBuilder.h"
 
 #include <cstdio>
 #include <algorithm>

@@ -11,7 +11,7 @@
 
 #include "Platform/ImageFormat/FirmwareFile.h"
 #include "Platform/ImageFormat/FirmwareFileFormat.h"
-#include "Tests/System/SystemImages.h"
+#include "Tests/Support/SystemImages.h"
 #include "Tools/vorel-ffs/FirmwareFileWriter.h"
 
 namespace vorel::test {

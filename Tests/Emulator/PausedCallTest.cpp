@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Platform/Emulator/EmulatorError.h"
-#include "Tests/System/BlobMachine.h"
+#include "Tests/Emulator/BlobMachine.h"
 
 namespace vorel::test {
 namespace {

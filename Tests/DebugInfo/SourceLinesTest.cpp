@@ -8,7 +8,7 @@
 #include "Platform/Emulator/EmulatorError.h"
 #include "Platform/DebugInfo/SymbolTable.h"
 #include "Tests/Support/ByteStrings.h"
-#include "Tests/System/SystemImages.h"
+#include "Tests/Support/SystemImages.h"
 
 namespace vorel::test {
 namespace {

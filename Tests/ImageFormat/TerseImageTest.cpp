@@ -13,9 +13,9 @@
 #include "Platform/Emulator/GuestLayout.h"
 #include "Platform/ImageFormat/ImageBytes.h"
 #include "Platform/ImageFormat/PeImage.h"
-#include "Tests/System/BlobMachine.h"
-#include "Tests/System/SystemImages.h"
-#include "Tests/System/TestImageBuilder.h"
+#include "Tests/Emulator/BlobMachine.h"
+#include "Tests/Support/SystemImages.h"
+#include "Tests/ImageFormat/TestImageBuilder.h"
 #include "Tools/vorel-ffs/TerseImage.h"
 #include "Tools/vorel-ffs/WriteError.h"
 

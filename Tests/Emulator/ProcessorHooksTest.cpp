@@ -4,7 +4,7 @@
 #include "Platform/Emulator/ControllerWindowDevice.h"
 #include "Platform/Emulator/EmulatorError.h"
 #include "Platform/Emulator/GuestLayout.h"
-#include "Tests/System/BlobMachine.h"
+#include "Tests/Emulator/BlobMachine.h"
 
 namespace vorel::test {
 namespace {

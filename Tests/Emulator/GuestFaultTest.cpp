@@ -3,7 +3,7 @@
 #include <stdexcept>
 
 #include "Platform/Emulator/GuestLayout.h"
-#include "Tests/System/BlobMachine.h"
+#include "Tests/Emulator/BlobMachine.h"
 
 namespace vorel::test {
 namespace {

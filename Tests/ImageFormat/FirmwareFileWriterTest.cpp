@@ -10,7 +10,7 @@
 #include "Platform/Emulator/EmulatorError.h"
 #include "Platform/ImageFormat/FirmwareFile.h"
 #include "Platform/ImageFormat/ImageBytes.h"
-#include "Tests/System/TestImageBuilder.h"
+#include "Tests/ImageFormat/TestImageBuilder.h"
 #include "Tools/vorel-ffs/FirmwareFileWriter.h"
 #include "Tools/vorel-ffs/FirmwareVolumeWriter.h"
 #include "Tools/vorel-ffs/TerseImage.h"

@@ -12,7 +12,7 @@
 
 #include "Platform/ImageFormat/FirmwareFile.h"
 #include "Platform/ImageFormat/FirmwareFileFormat.h"
-#include "Tests/System/SystemImages.h"
+#include "Tests/Support/SystemImages.h"
 #include "Tools/vorel-ffs/FirmwareFileWriter.h"
 #include "Tools/vorel-ffs/TerseImage.h"
 
