@@ -5,17 +5,21 @@
   page at a time. Read by the module's settings library and by the controller
   model alike.
 
-  Self-contained on <stdint.h>: the 64-bit device models include it too.
+  Self-contained on <stdint.h> and the board's settings: the 64-bit device
+  models include it too.
 **/
 #ifndef VOREL_HARDWARE_MANAGEMENT_CONTROLLER_H_
 #define VOREL_HARDWARE_MANAGEMENT_CONTROLLER_H_
 
 #include <stdint.h>
 
-// The settings function: bus 1, device 0, function 2.
-inline constexpr uint8_t MC_SETTINGS_PCI_BUS      = 1;
-inline constexpr uint8_t MC_SETTINGS_PCI_DEVICE   = 0;
-inline constexpr uint8_t MC_SETTINGS_PCI_FUNCTION = 2;
+#include "BoardSettings.h"
+
+// The settings function, where the board puts it (bus 1, device 0, function 2 on
+// the default board).
+inline constexpr uint8_t MC_SETTINGS_PCI_BUS      = PcdManagementControllerPciBus;
+inline constexpr uint8_t MC_SETTINGS_PCI_DEVICE   = BoardSettingsPciDevice;
+inline constexpr uint8_t MC_SETTINGS_PCI_FUNCTION = BoardSettingsPciFunction;
 
 // Window register: the sixth base address register of the type 0 header, used
 // as read, no bits masked off.
@@ -31,8 +35,8 @@ inline constexpr uint32_t MC_WINDOW_PROBE_PATTERN = 0xDEADBEEFu;
 
 // Super-I/O style configuration ports: write a register number to the index
 // port, then read or write that register through the data port.
-inline constexpr uint16_t SUPER_IO_INDEX_PORT = 0x2E;
-inline constexpr uint16_t SUPER_IO_DATA_PORT  = 0x2F;
+inline constexpr uint16_t SUPER_IO_INDEX_PORT = BoardSuperIoIndexPort;
+inline constexpr uint16_t SUPER_IO_DATA_PORT  = BoardSuperIoDataPort;
 
 // Register 0x07 selects the logical device that registers 0x30 and up belong to.
 inline constexpr uint8_t SUPER_IO_LOGICAL_DEVICE_SELECT = 0x07;
@@ -55,6 +59,5 @@ inline constexpr uint32_t MC_SETTINGS_PAGE_LOW_MASK    = 0xFF;
 static_assert ((1u << MC_SETTINGS_PAGE_SHIFT) == MC_SETTINGS_PAGE_SIZE, "the page shift spans one page");
 static_assert (MC_SETTINGS_DATA_LAST_REGISTER - MC_SETTINGS_DATA_FIRST_REGISTER + 1u == MC_SETTINGS_PAGE_SIZE,
                "one data register per byte of a page");
-static_assert (SUPER_IO_DATA_PORT == SUPER_IO_INDEX_PORT + 1, "the data port follows the index port");
 
 #endif

@@ -3,16 +3,20 @@
   numbers of its registers and the bits of the control registers. Read by the
   module's system-time library and by the clock model alike.
 
-  Self-contained on <stdint.h>: the 64-bit device models include it too.
+  Self-contained on <stdint.h> and the board's settings: the 64-bit device
+  models include it too.
 **/
 #ifndef VOREL_HARDWARE_REAL_TIME_CLOCK_H_
 #define VOREL_HARDWARE_REAL_TIME_CLOCK_H_
 
 #include <stdint.h>
 
-// The index port keeps bit 7 apart from the register number it selects.
-inline constexpr uint16_t RTC_INDEX_PORT = 0x74;
-inline constexpr uint16_t RTC_DATA_PORT  = 0x71;
+#include "BoardSettings.h"
+
+// The index port keeps bit 7 apart from the register number it selects; the
+// board decides where both ports are.
+inline constexpr uint16_t RTC_INDEX_PORT = BoardClockIndexPort;
+inline constexpr uint16_t RTC_DATA_PORT  = BoardClockDataPort;
 inline constexpr uint8_t  RTC_INDEX_KEPT_BIT      = 0x80;
 inline constexpr uint8_t  RTC_INDEX_REGISTER_MASK = 0x7F;
 

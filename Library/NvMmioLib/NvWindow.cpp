@@ -9,8 +9,6 @@
 #include "Library/PciConfigAccess.h"
 #include "NvMmioInternal.h"
 
-static_assert (PcdManagementControllerPciBus == MC_SETTINGS_PCI_BUS, "the build setting names the bus the controller sits on");
-
 extern "C" {
 
 UINT32 EFIAPI NvReadWindowBase (VOID)

@@ -23,11 +23,10 @@ struct NativeBoard {
   hostcpu::HostProcessor cpu{bus, clock, tsc};
 };
 
-// A test on a fresh default board with no diagnostics recorded yet.
+// A test on a fresh default board (every test starts with no diagnostics recorded,
+// and fails on any it leaves unread: RecordedDiagnostics.h).
 class BoardTest : public ::testing::Test {
  protected:
-  BoardTest() { RecordedDiagnostics::Clear(); }
-
   NativeBoard machine;
 };
 

@@ -19,11 +19,10 @@ struct NativeMachine {
   hostcpu::HostProcessor cpu{bus, clock, tsc};
 };
 
-// A test on a fresh machine with no diagnostics recorded yet.
+// A test on a fresh machine (every test starts with no diagnostics recorded, and
+// fails on any it leaves unread: RecordedDiagnostics.h).
 class MachineTest : public ::testing::Test {
  protected:
-  MachineTest() { RecordedDiagnostics::Clear(); }
-
   NativeMachine machine;
 };
 

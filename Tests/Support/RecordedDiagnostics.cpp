@@ -1,6 +1,9 @@
 #include "Tests/Support/RecordedDiagnostics.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdarg>
+#include <sstream>
 #include <string_view>
 
 #include "Platform/Rendering/FormatDirective.h"
@@ -10,6 +13,45 @@ namespace vorel::test {
 namespace {
 
 std::vector<DiagnosticEvent> events;
+std::vector<bool> read;  // per event: a test has read it
+
+void MarkRead(DiagnosticEvent::Kind kind) {
+  for (std::size_t index = 0; index < events.size(); index++) {
+    if (events[index].kind == kind) {
+      read[index] = true;
+    }
+  }
+}
+
+std::string Describe(const DiagnosticEvent& event) {
+  std::ostringstream text;
+  if (event.kind == DiagnosticEvent::Kind::kMessage) {
+    text << "message, level 0x" << std::hex << event.message.level << ": \"" << event.message.format << "\"";
+  } else {
+    text << "assertion " << event.assertion.file << ":" << event.assertion.line << ": " << event.assertion.expression;
+  }
+  return text.str();
+}
+
+void FailOnUnread(const char* when) {
+  for (const std::string& line : RecordedDiagnostics::Unread()) {
+    ADD_FAILURE() << "a diagnostic the test did not expect (" << when << "): " << line;
+  }
+}
+
+// Starts every test with nothing recorded and fails it at its end on anything it left unread.
+class UnreadDiagnosticsCheck : public ::testing::EmptyTestEventListener {
+  void OnTestStart(const ::testing::TestInfo&) override {
+    events.clear();
+    read.clear();
+  }
+  void OnTestEnd(const ::testing::TestInfo&) override { FailOnUnread("left unread at the end of the test"); }
+};
+
+[[maybe_unused]] const bool kCheckInstalled = [] {
+  ::testing::UnitTest::GetInstance()->listeners().Append(new UnreadDiagnosticsCheck);
+  return true;
+}();
 
 // Pulls the arguments a format names, by the sizes debug message records use,
 // with the renderer's own scan of each directive: a '*' takes a word, a
@@ -44,11 +86,20 @@ std::string RecordedMessage::StringArgument(std::size_t index) const {
   return text == nullptr ? std::string() : std::string(text);
 }
 
-void RecordedDiagnostics::Clear() { events.clear(); }
+void RecordedDiagnostics::Clear() {
+  FailOnUnread("cleared unread");
+  events.clear();
+  read.clear();
+}
 
-const std::vector<DiagnosticEvent>& RecordedDiagnostics::Events() { return events; }
+const std::vector<DiagnosticEvent>& RecordedDiagnostics::Events() {
+  MarkRead(DiagnosticEvent::Kind::kMessage);
+  MarkRead(DiagnosticEvent::Kind::kAssertion);
+  return events;
+}
 
 std::vector<RecordedMessage> RecordedDiagnostics::Messages() {
+  MarkRead(DiagnosticEvent::Kind::kMessage);
   std::vector<RecordedMessage> messages;
   for (const DiagnosticEvent& event : events) {
     if (event.kind == DiagnosticEvent::Kind::kMessage) {
@@ -59,6 +110,7 @@ std::vector<RecordedMessage> RecordedDiagnostics::Messages() {
 }
 
 std::vector<RecordedAssertion> RecordedDiagnostics::Assertions() {
+  MarkRead(DiagnosticEvent::Kind::kAssertion);
   std::vector<RecordedAssertion> assertions;
   for (const DiagnosticEvent& event : events) {
     if (event.kind == DiagnosticEvent::Kind::kAssertion) {
@@ -84,6 +136,16 @@ std::vector<std::string> RecordedDiagnostics::MessageFormats() {
   return formats;
 }
 
+std::vector<std::string> RecordedDiagnostics::Unread() {
+  std::vector<std::string> lines;
+  for (std::size_t index = 0; index < events.size(); index++) {
+    if (!read[index]) {
+      lines.push_back(Describe(events[index]));
+    }
+  }
+  return lines;
+}
+
 }  // namespace vorel::test
 
 using vorel::test::DiagnosticEvent;
@@ -101,12 +163,14 @@ void __wrap_ReportDebugMessage(std::uint32_t errorLevel, const char* format, ...
     va_end(arguments);
   }
   vorel::test::events.push_back(event);
+  vorel::test::read.push_back(false);
 }
 
 void __wrap_ReportAssertion(const char* fileName, std::uint32_t lineNumber, const char* description) {
   DiagnosticEvent event{DiagnosticEvent::Kind::kAssertion, {}, {}};
   event.assertion = {fileName, lineNumber, description};
   vorel::test::events.push_back(event);
+  vorel::test::read.push_back(false);
 }
 
 }

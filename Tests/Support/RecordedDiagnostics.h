@@ -2,6 +2,12 @@
 // linker routes ReportDebugMessage and ReportAssertion here, so a test asserts the
 // messages and assertions of a path by their level, format and arguments, or by
 // file, line and expression text, in the order they were raised.
+//
+// A raised assertion returns to the code that raised it, so a test must look: every
+// message and assertion a test raised and never read fails that test, when the test
+// ends or when it clears them. Reading the messages (Messages, MessageFormats) takes
+// in the messages raised so far, reading the assertions (Assertions, AssertionTexts)
+// the assertions, Events both.
 #pragma once
 
 #include <cstdint>
@@ -35,6 +41,7 @@ struct DiagnosticEvent {
 
 class RecordedDiagnostics {
  public:
+  // Forgets every event; one the test has not read fails it.
   static void Clear();
   static const std::vector<DiagnosticEvent>& Events();
   static std::vector<RecordedMessage> Messages();
@@ -43,6 +50,9 @@ class RecordedDiagnostics {
   static std::vector<std::string> AssertionTexts();
   // The formats of the messages raised, in order.
   static std::vector<std::string> MessageFormats();
+
+  // The events raised so far that no read has taken in, each as a line of text.
+  static std::vector<std::string> Unread();
 };
 
 }  // namespace vorel::test

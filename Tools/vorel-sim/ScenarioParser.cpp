@@ -10,7 +10,6 @@
 #include "Tools/vorel-sim/ScenarioText.h"
 #include "Tools/vorel-sim/HexDigit.h"
 #include "Tools/vorel-sim/TomlFields.h"
-#include "Tools/vorel-sim/TomlSyntaxKey.h"
 
 namespace vorel::sim {
 
@@ -287,51 +286,16 @@ Scenario ReadScenario(const toml::table& document, const std::string& source) {
 }
 
 Scenario ParseScenario(std::string_view text, const std::string& source) {
-  const PreparedScenarioText prepared = PrepareScenarioText(text, source);
-  // The reader's columns are the prepared text's: each goes back to the file's.
-  const auto placed = [&](std::uint32_t line, std::uint32_t column) { return prepared.OriginalColumn(line, column); };
-  toml::table document;
+  const TomlDocument document = ParseTomlText(text, source);
   try {
-    document = toml::parse(prepared.Text(), source);
-  } catch (const toml::parse_error& error) {
-    const toml::source_position& at = error.source().begin;
-    const std::uint32_t column = placed(at.line, at.column);
-    throw ScenarioError(source, at.line, column, KeyOfSyntaxError(text, at.line, column),
-                        "not valid TOML: " + std::string(error.description()));
-  } catch (const TomlInternalError&) {
-    throw ScenarioError(source, 0, 0, "", "not valid TOML: the TOML reader could not make sense of it");
-  }
-  try {
-    return ReadScenario(document, source);
+    return ReadScenario(document.Table(), source);
   } catch (const ScenarioError& error) {
-    throw ScenarioError(error.File(), error.Line(), placed(error.Line(), error.Column()), error.Key(), error.Problem());
+    throw document.Placed(error);
   }
 }
 
 Scenario LoadScenario(const std::filesystem::path& path) {
-  const std::string source = path.string();
-  std::error_code error;
-  const std::filesystem::file_status status = std::filesystem::status(path, error);
-  if (std::filesystem::is_directory(status)) {
-    throw ScenarioError(source, 0, 0, "", "is a folder, not a scenario file");
-  }
-  if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
-    throw ScenarioError(source, 0, 0, "", "is not a regular file");
-  }
-  if (std::filesystem::exists(status) && std::filesystem::file_size(path, error) > kMaximumScenarioFileBytes) {
-    throw ScenarioError(source, 0, 0, "", "is larger than a scenario file may be (" +
-                                              std::to_string(kMaximumScenarioFileBytes) + " bytes)");
-  }
-  std::ifstream file(path, std::ios::binary);
-  if (!file) {
-    throw ScenarioError(source, 0, 0, "", std::string("cannot be read: ") + std::strerror(errno));
-  }
-  std::ostringstream text;
-  text << file.rdbuf();
-  if (file.bad()) {
-    throw ScenarioError(source, 0, 0, "", "cannot be read");
-  }
-  return ParseScenario(text.str(), source);
+  return ParseScenario(ReadTomlFileText(path, "scenario file", kMaximumScenarioFileBytes), path.string());
 }
 
 }  // namespace vorel::sim

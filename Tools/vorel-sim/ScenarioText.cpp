@@ -3,6 +3,12 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "Tools/vorel-sim/TomlSyntaxKey.h"
 
 #include "Tools/vorel-sim/ScenarioError.h"
 
@@ -244,6 +250,53 @@ PreparedScenarioText PrepareScenarioText(std::string_view text, const std::strin
     at += taken;
   }
   return prepared;
+}
+
+ScenarioError TomlDocument::Placed(const ScenarioError& error) const {
+  return ScenarioError(error.File(), error.Line(), prepared_.OriginalColumn(error.Line(), error.Column()), error.Key(),
+                       error.Problem());
+}
+
+TomlDocument ParseTomlText(std::string_view text, const std::string& source) {
+  TomlDocument document;
+  document.prepared_ = PrepareScenarioText(text, source);
+  try {
+    document.table_ = toml::parse(document.prepared_.Text(), source);
+  } catch (const toml::parse_error& error) {
+    const toml::source_position& at = error.source().begin;
+    const std::uint32_t column = document.prepared_.OriginalColumn(at.line, at.column);
+    throw ScenarioError(source, at.line, column, KeyOfSyntaxError(text, at.line, column),
+                        "not valid TOML: " + std::string(error.description()));
+  } catch (const TomlInternalError&) {
+    throw ScenarioError(source, 0, 0, "", "not valid TOML: the TOML reader could not make sense of it");
+  }
+  return document;
+}
+
+std::string ReadTomlFileText(const std::filesystem::path& path, std::string_view kind, std::uintmax_t maximumBytes) {
+  const std::string source = path.string();
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::status(path, error);
+  if (std::filesystem::is_directory(status)) {
+    throw ScenarioError(source, 0, 0, "", "is a folder, not a " + std::string(kind));
+  }
+  if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+    throw ScenarioError(source, 0, 0, "", "is not a regular file");
+  }
+  if (std::filesystem::exists(status) && std::filesystem::file_size(path, error) > maximumBytes) {
+    throw ScenarioError(source, 0, 0, "", "is larger than a " + std::string(kind) + " may be (" +
+                                              std::to_string(maximumBytes) + " bytes)");
+  }
+  std::ifstream file(path, std::ios::binary);
+  if (!file) {
+    throw ScenarioError(source, 0, 0, "", std::string("cannot be read: ") + std::strerror(errno));
+  }
+  std::ostringstream text;
+  text << file.rdbuf();
+  if (file.bad()) {
+    throw ScenarioError(source, 0, 0, "", "cannot be read");
+  }
+  return text.str();
 }
 
 }  // namespace vorel::sim

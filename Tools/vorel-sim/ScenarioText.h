@@ -7,10 +7,14 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "Tools/vorel-sim/ScenarioError.h"
+#include "Tools/vorel-sim/Toml.h"
 
 namespace vorel::sim {
 
@@ -37,5 +41,28 @@ class PreparedScenarioText {
 
 // Raises a ScenarioError naming `source`, the line and the column.
 PreparedScenarioText PrepareScenarioText(std::string_view text, const std::string& source);
+
+// A TOML file's document, read from its prepared text: the one way every TOML
+// file of the tools (scenarios, board files) reaches the TOML reader.
+class TomlDocument {
+ public:
+  const toml::table& Table() const { return table_; }
+  // The same error with its column moved from the prepared text to the file's.
+  ScenarioError Placed(const ScenarioError& error) const;
+
+ private:
+  friend TomlDocument ParseTomlText(std::string_view text, const std::string& source);
+
+  PreparedScenarioText prepared_;
+  toml::table table_;
+};
+
+// A text that is not valid TOML is a ScenarioError at the file's line and column.
+TomlDocument ParseTomlText(std::string_view text, const std::string& source);
+
+// The whole of a file that should be a `kind` ("scenario file") of at most
+// `maximumBytes`; a folder, another special file, a larger or unreadable one
+// is a ScenarioError naming the file.
+std::string ReadTomlFileText(const std::filesystem::path& path, std::string_view kind, std::uintmax_t maximumBytes);
 
 }  // namespace vorel::sim

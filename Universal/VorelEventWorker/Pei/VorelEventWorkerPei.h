@@ -46,8 +46,9 @@ extern "C" {
 extern EVENT_DEFINITION EventDefinitionTable[EVENT_DEFINITION_TABLE_SLOTS];
 
 // Writes the fields fixed at build time (value, class, code, severity, tag) of
-// every row in use into Table, a zeroed table as the image is loaded; counters,
-// texts and the slots after the last row are left as they are.
+// every row in use, and the text of every row that has one, into Table, a zeroed
+// table as the image is loaded; counters and the slots after the last row are
+// left as they are.
 VOID EFIAPI BuildEventDefinitionTable (OUT EVENT_DEFINITION *Table);
 
 // The row of Table (EVENT_DEFINITION_TABLE_SLOTS slots) whose value is Value, with

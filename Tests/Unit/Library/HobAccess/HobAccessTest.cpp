@@ -279,6 +279,9 @@ TEST_F(HobAccessTest, FindGuidHobWithoutAListStartGivesNullWithoutWalking) {
   EXPECT_EQ(FindGuidHob(&kName), nullptr);
   EXPECT_EQ(RecordedDiagnostics::AssertionTexts(),
             (std::vector<std::string>{"!EFI_ERROR (Status)", "HobList != ((void *) 0)"}));
+  ASSERT_EQ(RecordedDiagnostics::Messages().size(), 1u);
+  EXPECT_EQ(RecordedDiagnostics::Messages()[0].format, "\nASSERT_EFI_ERROR (Status = %r)\n");
+  EXPECT_EQ(RecordedDiagnostics::Messages()[0].words, std::vector<std::uint32_t>{EFI_DEVICE_ERROR});
 }
 
 // --- GUID HOBs made through the Foundation -------------------------------------

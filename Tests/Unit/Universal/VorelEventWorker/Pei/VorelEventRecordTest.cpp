@@ -118,6 +118,7 @@ const std::string kCutMessage = "message 80000000: VorelStatusCodeWorkerConsumer
 const std::string kNoSizeMessage = "message 80000000: VorelStatusCodeWorkerConsumer: Data size = 0 \n";
 const std::string kNoTimeMessage = "message 80000000: Could not get system time for VOREL message!\n";
 const std::string kNoLogMessage = "message 80000000: Could not log Pei Event to VOREL! %r\n";
+const std::string kEntryMessage = "message 00000040: %a\n";
 
 machine::BoardConfiguration BoardWithClockAt(const machine::CalendarTime& time) {
   machine::BoardConfiguration configuration;
@@ -133,6 +134,7 @@ class VorelEventRecordTest : public ::testing::Test {
   // counters back to zero): the log
   // empty (and installed when asked), the worker registered and its results kept.
   void StartModule(bool withEventLog) {
+    RecordedDiagnostics::Clear();
     ASSERT_EQ(firmware.Reboot(), EFI_SUCCESS);
     EventLogReset(EVENT_LOG_MAXIMUM_ENTRIES);
     if (withEventLog) {
@@ -141,6 +143,7 @@ class VorelEventRecordTest : public ::testing::Test {
     ASSERT_EQ(PeimEntryPoint(nullptr, firmware.ServicesPointer()), EFI_SUCCESS);
     ASSERT_EQ(firmware.Callbacks(), std::vector<STATUS_CODE_CALLBACK>{VorelStatusCodeWorkerConsumer});
     KeepWorkerResults();
+    EXPECT_EQ(Diagnostics(), std::vector<std::string>{kEntryMessage});
     RecordedDiagnostics::Clear();
   }
 

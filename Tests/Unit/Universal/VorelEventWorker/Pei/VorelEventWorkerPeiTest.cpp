@@ -48,6 +48,8 @@ const std::string kNotFoundMessage =
     "80000000 Could not find PEI Status Code Handler. PEI VOREL reporting will not work!\n";
 const std::string kRefusedMessage =
     "80000000 Could not register with PEI Status Code Handler. PEI VOREL reporting will not work!\n";
+// A report's record refused because no event log is installed (EFI_NOT_FOUND).
+const std::string kNoLogMessage = "80000000 Could not log Pei Event to VOREL! %r\n 8000000E";
 
 // The module runs on the whole board, whose clock the start-up list normalises.
 class VorelEventWorkerPeiTest : public BoardTest {
@@ -121,6 +123,7 @@ TEST_F(VorelEventWorkerPeiTest, WithoutAHandlerTheClockIsStillNormalised) {
 
   EXPECT_EQ(PeimEntryPoint(nullptr, firmware.ServicesPointer()), EFI_NOT_AVAILABLE_YET);
   EXPECT_NE(machine.board.realTimeClock.Register(RTC_REGISTER_B) & RTC_B_24_HOUR, 0);
+  EXPECT_EQ(DiagnosticLines(), (std::vector<std::string>{kEntryMessage, kNotFoundMessage}));
 }
 
 // A services table that no one should use: every member the module could call
@@ -153,6 +156,7 @@ TEST_F(VorelEventWorkerPeiTest, TheEntryFindsTheServicesThroughTheIdtNotThroughI
   EXPECT_EQ(decoyCalls, 0);
   EXPECT_EQ(firmware.Callbacks(), (std::vector<STATUS_CODE_CALLBACK>{VorelStatusCodeWorkerConsumer,
                                                                      VorelStatusCodeWorkerConsumer}));
+  EXPECT_EQ(DiagnosticLines(), (std::vector<std::string>{kEntryMessage, kEntryMessage}));
 }
 
 VOREL_EVENT_CODE_DATA EmptyBlock() {
@@ -174,6 +178,7 @@ TEST_F(VorelEventWorkerPeiTest, TheRegisteredWorkerCountsAListedValueWhateverThe
     total += row.OccurrenceCount;
   }
   EXPECT_EQ(total, 2u);
+  EXPECT_EQ(DiagnosticLines(), (std::vector<std::string>{kEntryMessage, kNoLogMessage, kNoLogMessage}));
 }
 
 TEST_F(VorelEventWorkerPeiTest, AValueNoRowListsEndsTheWorkerAtOnceWithSuccess) {
