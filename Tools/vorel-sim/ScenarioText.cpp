@@ -8,9 +8,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "Tools/vorel-sim/TomlSyntaxKey.h"
-
 #include "Tools/vorel-sim/ScenarioError.h"
+#include "Tools/vorel-sim/TomlSyntaxKey.h"
 
 namespace vorel::sim {
 
