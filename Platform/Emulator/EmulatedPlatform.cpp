@@ -8,8 +8,6 @@
 #include "Platform/Emulator/EmulatorError.h"
 #include "Platform/ImageFormat/FirmwareFile.h"
 #include "Platform/Emulator/GuestLayout.h"
-#include "Platform/Firmware/DiagnosticLog.h"
-#include "Platform/Firmware/EventLogStorage.h"
 #include "Platform/Firmware/FirmwareImageEntry.h"
 
 namespace vorel::emulator {
@@ -143,46 +141,8 @@ void EmulatedPlatform::PlaceExchange(const std::vector<PlatformReport>& reports,
   }
 }
 
-// Only the entries a log holds are read: a stage keeps a few of its 64 or 128.
-std::vector<LoggedEvent> EmulatedPlatform::ReadEventLog() const {
-  const std::uint32_t log = firmware_->RequireSymbol(kEventLogSymbol);
-  const std::uint32_t count = std::min(cpu_.Engine().Read32(log + offsetof(EVENT_LOG_STORAGE, Count)),
-                                       EVENT_LOG_MAXIMUM_ENTRIES);
-  std::vector<LoggedEvent> events;
-  for (std::uint32_t index = 0; index < count; index++) {
-    const auto entry = ReadStruct<EVENT_LOG_ENTRY>(
-        cpu_.Engine(), log + offsetof(EVENT_LOG_STORAGE, Entries) + index * sizeof(EVENT_LOG_ENTRY));
-    const std::size_t size = std::min<std::size_t>(entry.Size, EVENT_LOG_MAXIMUM_RECORD);
-    events.push_back({entry.RecordKind, std::vector<std::uint8_t>(entry.Record, entry.Record + size)});
-  }
-  return events;
-}
-
-std::vector<DiagnosticEntry> EmulatedPlatform::ReadDiagnostics(std::uint32_t& dropped) const {
-  const std::uint32_t log = firmware_->RequireSymbol(kDiagnosticLogSymbol);
-  const std::uint32_t count = std::min(cpu_.Engine().Read32(log + offsetof(DIAGNOSTIC_LOG, Count)),
-                                       DIAGNOSTIC_LOG_MAXIMUM_ENTRIES);
-  dropped = cpu_.Engine().Read32(log + offsetof(DIAGNOSTIC_LOG, Dropped));
-  const rendering::MemoryReader memory = [this](std::uint32_t address, std::uint8_t* bytes, std::size_t size) {
-    return ReadMemory(address, bytes, size);
-  };
-  std::vector<DiagnosticEntry> entries;
-  for (std::uint32_t index = 0; index < count; index++) {
-    const auto kept = ReadStruct<DIAGNOSTIC_LOG_ENTRY>(
-        cpu_.Engine(), log + offsetof(DIAGNOSTIC_LOG, Entries) + index * sizeof(DIAGNOSTIC_LOG_ENTRY));
-    DiagnosticEntry entry;
-    const std::size_t size = std::min<std::size_t>(kept.Size, DIAGNOSTIC_LOG_MAXIMUM_RECORD);
-    entry.record.assign(kept.Record, kept.Record + size);
-    if (kept.Kind == DIAGNOSTIC_LOG_KIND_DEBUG_MESSAGE) {
-      entry.kind = DiagnosticEntry::Kind::kDebugMessage;
-      entry.text = rendering::RenderDebugMessage(entry.record, memory);
-    } else if (kept.Kind == DIAGNOSTIC_LOG_KIND_ASSERTION) {
-      entry.kind = DiagnosticEntry::Kind::kAssertion;
-      entry.text = rendering::RenderAssertion(entry.record);
-    }
-    entries.push_back(std::move(entry));
-  }
-  return entries;
+rendering::MemoryReader EmulatedPlatform::GuestMemory() const {
+  return [this](std::uint32_t address, std::uint8_t* bytes, std::size_t size) { return ReadMemory(address, bytes, size); };
 }
 
 // What the logs hold and the stack shows since the last checkpoint. Everything
@@ -190,8 +150,12 @@ std::vector<DiagnosticEntry> EmulatedPlatform::ReadDiagnostics(std::uint32_t& dr
 // next stage is measured on its own.
 StageResult EmulatedPlatform::TakeStage() {
   StageResult stage;
-  stage.records = ReadEventLog();
-  stage.diagnostics = ReadDiagnostics(stage.diagnosticsDropped);
+  const rendering::MemoryReader memory = GuestMemory();
+  const std::uint32_t diagnosticLog = firmware_->RequireSymbol(kDiagnosticLogSymbol);
+  stage.records = rendering::ReadEventLog(firmware_->RequireSymbol(kEventLogSymbol), memory);
+  stage.diagnosticRecords = rendering::ReadDiagnosticLog(diagnosticLog, memory);
+  stage.diagnostics = rendering::DecodeDiagnostics(stage.diagnosticRecords, memory);
+  stage.diagnosticsDropped = rendering::DiagnosticsDropped(diagnosticLog, memory);
   stage.stackDepth = cpu_.Stack().MeasureAndRefill(cpu_.Engine().Register(UC_X86_REG_ESP));
   stage.instructions = cpu_.Counters().instructions - progress_.stageStartInstructions;
   progress_.stageStartInstructions = cpu_.Counters().instructions;
@@ -240,14 +204,10 @@ void EmulatedPlatform::OnCheckpoint() {
 DeadLoopDecision EmulatedPlatform::OnDeadLoop(const DeadLoopPass& pass) {
   if (pass.pass == 1) {
     DeadLoopReport report;
-    std::uint32_t dropped = 0;
-    const std::vector<DiagnosticEntry> diagnostics = ReadDiagnostics(dropped);
-    for (auto entry = diagnostics.rbegin(); entry != diagnostics.rend(); ++entry) {
-      if (entry->kind == DiagnosticEntry::Kind::kAssertion) {
-        report.assertion = rendering::DecodeAssertion(entry->record);
-        break;
-      }
-    }
+    const rendering::MemoryReader memory = GuestMemory();
+    const std::vector<rendering::LoggedRecord> records =
+        rendering::ReadDiagnosticLog(firmware_->RequireSymbol(kDiagnosticLogSymbol), memory);
+    report.assertion = rendering::LastAssertion(rendering::DecodeDiagnostics(records, memory));
     progress_.deadLoops.push_back(std::move(report));
   }
   if (!options_.deadLoop.release) {
@@ -290,13 +250,7 @@ void EmulatedPlatform::Collect(PlatformRun& run, const CallResult& call) {
   }
 
   if (run.fault) {
-    const StageResult& last = progress_.stages.back();
-    for (auto entry = last.diagnostics.rbegin(); entry != last.diagnostics.rend(); ++entry) {
-      if (entry->kind == DiagnosticEntry::Kind::kAssertion) {
-        run.faultAssertion = rendering::DecodeAssertion(entry->record);
-        break;
-      }
-    }
+    run.faultAssertion = rendering::LastAssertion(progress_.stages.back().diagnostics);
   }
   for (std::size_t index = 0; index < progress_.deadLoops.size() && index < cpu_.DeadLoops().size(); index++) {
     progress_.deadLoops[index].loop = cpu_.DeadLoops()[index];

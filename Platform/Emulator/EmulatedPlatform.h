@@ -38,6 +38,7 @@
 #include "Platform/DebugInfo/SymbolTable.h"
 #include "Platform/Machine/Board.h"
 #include "Platform/Rendering/DiagnosticText.h"
+#include "Platform/Rendering/FirmwareLogs.h"
 
 namespace vorel::emulator {
 
@@ -117,20 +118,6 @@ struct PlatformReport {
   std::vector<std::uint8_t> payload;
 };
 
-struct LoggedEvent {
-  std::uint32_t kind = 0;
-  std::vector<std::uint8_t> bytes;  // exactly the Size bytes Log received
-
-  bool operator==(const LoggedEvent&) const = default;
-};
-
-struct DiagnosticEntry {
-  enum class Kind { kDebugMessage, kAssertion, kUnknown };
-  Kind kind = Kind::kUnknown;
-  std::vector<std::uint8_t> record;  // the record as the listener kept it
-  std::string text;                  // the message, or "ASSERT file(line): expression\n"
-};
-
 // The module's instructions of a stage spent in one of its functions.
 struct FunctionInstructions {
   std::string function;  // from the link map; "(before the first symbol)" outside any
@@ -138,8 +125,9 @@ struct FunctionInstructions {
 };
 
 struct StageResult {
-  std::vector<LoggedEvent> records;
-  std::vector<DiagnosticEntry> diagnostics;
+  std::vector<rendering::LoggedRecord> records;            // what the event log received
+  std::vector<rendering::LoggedRecord> diagnosticRecords;  // what the listener's log kept
+  rendering::Diagnostics diagnostics;                      // those records read, their text filled in then
   std::uint32_t diagnosticsDropped = 0;  // records the full listener log could not keep
   std::uint32_t stackDepth = 0;          // deepest stack use during the stage, bytes from the top
   std::uint64_t instructions = 0;        // all of the stage, the firmware's included
@@ -235,8 +223,7 @@ class EmulatedPlatform {
   DeadLoopDecision OnDeadLoop(const DeadLoopPass& pass);
   StageResult TakeStage();
   std::vector<FunctionInstructions> TakeModuleProfile();
-  std::vector<DiagnosticEntry> ReadDiagnostics(std::uint32_t& dropped) const;
-  std::vector<LoggedEvent> ReadEventLog() const;
+  rendering::MemoryReader GuestMemory() const;
   void Collect(PlatformRun& run, const CallResult& call);
 
   machine::Board& board_;

@@ -38,9 +38,10 @@ AssertionText DecodeAssertion(std::span<const std::uint8_t> record) {
   return text;
 }
 
-std::string RenderAssertion(std::span<const std::uint8_t> record) {
-  const AssertionText text = DecodeAssertion(record);
-  return "ASSERT " + text.file + "(" + std::to_string(text.line) + "): " + text.expression + "\n";
+std::string AssertionLine(const AssertionText& assertion) {
+  return "ASSERT " + assertion.file + "(" + std::to_string(assertion.line) + "): " + assertion.expression + "\n";
 }
+
+std::string RenderAssertion(std::span<const std::uint8_t> record) { return AssertionLine(DecodeAssertion(record)); }
 
 }  // namespace vorel::rendering

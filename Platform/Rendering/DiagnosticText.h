@@ -22,6 +22,8 @@ struct AssertionText {
   std::string file;
   std::uint32_t line = 0;
   std::string expression;
+
+  bool operator==(const AssertionText&) const = default;
 };
 
 // The message text: the format with each directive replaced by its argument.
@@ -39,6 +41,7 @@ std::uint32_t DebugMessageLevel(std::span<const std::uint8_t> record);
 AssertionText DecodeAssertion(std::span<const std::uint8_t> record);
 
 // "ASSERT <file>(<line>): <expression>\n"
+std::string AssertionLine(const AssertionText& assertion);
 std::string RenderAssertion(std::span<const std::uint8_t> record);
 
 // The name of an EFI_STATUS, as %r shows it ("EFI_SUCCESS", ...), or its value

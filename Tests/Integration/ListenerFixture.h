@@ -12,16 +12,14 @@
 #include "Platform/Firmware/StatusCodeListener.h"
 #include "Platform/Firmware/StatusCodeRelay.h"
 #include "Platform/Rendering/DiagnosticText.h"
+#include "Platform/Rendering/FirmwareLogs.h"
 #include "Tests/Support/ByteStrings.h"
 #include "Tests/Support/FirmwareFixture.h"
 #include "Tests/Support/NativeBoard.h"
 
 namespace vorel::test {
 
-struct LoggedRecord {
-  std::uint32_t kind = 0;
-  Bytes bytes;  // the record as reported, Size bytes
-};
+using rendering::LoggedRecord;
 
 // Addresses in a record are this process's own.
 inline rendering::MemoryReader ProcessMemory() {
@@ -32,12 +30,8 @@ inline rendering::MemoryReader ProcessMemory() {
 }
 
 inline std::vector<LoggedRecord> LoggedRecords() {
-  std::vector<LoggedRecord> records;
-  for (std::uint32_t index = 0; index < gDiagnosticLog.Count; index++) {
-    const DIAGNOSTIC_LOG_ENTRY& entry = gDiagnosticLog.Entries[index];
-    records.push_back({entry.Kind, Bytes(entry.Record, entry.Record + entry.Size)});
-  }
-  return records;
+  return rendering::ReadDiagnosticLog(static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(&gDiagnosticLog)),
+                                      ProcessMemory());
 }
 
 // Each record as text, messages and assertions alike, in arrival order.

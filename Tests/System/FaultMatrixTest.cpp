@@ -19,7 +19,6 @@
 namespace vorel::test {
 namespace {
 
-using emulator::DiagnosticEntry;
 using emulator::FaultKind;
 using emulator::PlatformOptions;
 using emulator::PlatformReport;
@@ -73,22 +72,23 @@ void NoBoardFault(machine::Board&) {}
 
 // Diagnostics as the rows state them: a message by its text, an assertion by its
 // expression alone (its file and line are another test's).
-std::vector<std::string> Stated(const std::vector<DiagnosticEntry>& diagnostics) {
+std::vector<std::string> Stated(const rendering::Diagnostics& diagnostics) {
   std::vector<std::string> stated;
-  for (const DiagnosticEntry& entry : diagnostics) {
-    if (entry.kind == DiagnosticEntry::Kind::kAssertion) {
-      const std::size_t colon = entry.text.find("): ");
-      stated.push_back("ASSERT " + entry.text.substr(colon + 3));
+  std::size_t message = 0;
+  std::size_t assertion = 0;
+  for (const rendering::Diagnostics::Kind kind : diagnostics.arrival) {
+    if (kind == rendering::Diagnostics::Kind::kAssertion) {
+      stated.push_back("ASSERT " + diagnostics.assertions.at(assertion++).expression + "\n");
     } else {
-      stated.push_back(entry.text);
+      stated.push_back(diagnostics.messages.at(message++).text);
     }
   }
   return stated;
 }
 
-std::vector<std::size_t> SizesOf(const std::vector<emulator::LoggedEvent>& records) {
+std::vector<std::size_t> SizesOf(const std::vector<rendering::LoggedRecord>& records) {
   std::vector<std::size_t> sizes;
-  for (const emulator::LoggedEvent& record : records) {
+  for (const rendering::LoggedRecord& record : records) {
     sizes.push_back(record.bytes.size());
   }
   return sizes;

@@ -34,8 +34,14 @@ void DumpStage(std::ostringstream& out, const emulator::StageResult& stage) {
     }
     out << "\n";
   }
-  for (const auto& entry : stage.diagnostics) {
-    out << "  diagnostic " << static_cast<int>(entry.kind) << " " << entry.record.size() << " bytes: " << entry.text;
+  for (const auto& record : stage.diagnosticRecords) {
+    out << "  diagnostic " << record.kind << " " << record.bytes.size() << " bytes\n";
+  }
+  for (const auto& message : stage.diagnostics.messages) {
+    out << "  message " << message.level << ": " << message.text;
+  }
+  for (const auto& assertion : stage.diagnostics.assertions) {
+    out << "  assertion " << rendering::AssertionLine(assertion);
   }
   for (const auto& function : stage.moduleProfile) {
     out << "  " << function.function << " " << function.instructions << "\n";
@@ -142,7 +148,7 @@ TEST(HeldMachineTest, ABoardChangeHoldsForItsReplayAlone) {
   machine::Board board;  // no level selected: no messages
   emulator::EmulatedPlatform platform(board, Images(), {});
   platform.BootAndHold(1);
-  const auto messages = [](const PlatformRun& run) { return run.reports.at(0).diagnostics.size(); };
+  const auto messages = [](const PlatformRun& run) { return run.reports.at(0).diagnostics.arrival.size(); };
   const auto selectAll = [](machine::Board& rewound) {
     rewound.managementController.SetSetting(kPrintLevelSelection, kSelectAllLevels);
   };

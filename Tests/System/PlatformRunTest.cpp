@@ -12,7 +12,6 @@
 namespace vorel::test {
 namespace {
 
-using emulator::DiagnosticEntry;
 using emulator::FaultKind;
 using emulator::PlatformOptions;
 using emulator::PlatformReport;
@@ -42,10 +41,15 @@ std::vector<std::uint8_t> TypicalRecord(bool firstOccurrence) {
   };
 }
 
-std::vector<std::string> Texts(const std::vector<DiagnosticEntry>& diagnostics) {
+// Each message and assertion as the listener's text, in arrival order.
+std::vector<std::string> Texts(const rendering::Diagnostics& diagnostics) {
   std::vector<std::string> texts;
-  for (const DiagnosticEntry& entry : diagnostics) {
-    texts.push_back(entry.text);
+  std::size_t message = 0;
+  std::size_t assertion = 0;
+  for (const rendering::Diagnostics::Kind kind : diagnostics.arrival) {
+    texts.push_back(kind == rendering::Diagnostics::Kind::kAssertion
+                        ? rendering::AssertionLine(diagnostics.assertions.at(assertion++))
+                        : diagnostics.messages.at(message++).text);
   }
   return texts;
 }
@@ -125,18 +129,17 @@ TEST(PlatformRunTest, NoRecordCarriesStackLeftovers) {
   ASSERT_FALSE(run.Faulted()) << run.fault->Describe();
   std::size_t checked = 0;
   for (const emulator::ReportResult& report : run.reports) {
-    for (const emulator::LoggedEvent& record : report.records) {
+    for (const rendering::LoggedRecord& record : report.records) {
       EXPECT_FALSE(HoldsStackFill(record.bytes));
       checked++;
     }
-    for (const DiagnosticEntry& entry : report.diagnostics) {
-      EXPECT_FALSE(HoldsStackFill(entry.record)) << entry.text;
+    for (const rendering::LoggedRecord& record : report.diagnosticRecords) {
+      EXPECT_FALSE(HoldsStackFill(record.bytes)) << "diagnostic record of kind " << record.kind;
       checked++;
     }
   }
   EXPECT_GE(checked, 3u) << "two event records and at least the assertion record";
-  EXPECT_TRUE(std::any_of(run.reports[1].diagnostics.begin(), run.reports[1].diagnostics.end(),
-                          [](const DiagnosticEntry& entry) { return entry.kind == DiagnosticEntry::Kind::kAssertion; }));
+  EXPECT_FALSE(run.reports[1].diagnostics.assertions.empty());
 }
 
 TEST(PlatformRunTest, WithoutTheHandlerPpiTheModuleStaysInactive) {

@@ -47,7 +47,7 @@ SimulationResult FaultedRun() {
   fault.address = 0x203053;
   fault.instruction = "pause";
   fault.registers = {{"eax", 1}, {"eip", 0x203053}};
-  fault.assertion = Assertion{"Universal/A.cpp", 204, "Size > 0"};
+  fault.assertion = AssertionText{"Universal/A.cpp", 204, "Size > 0"};
   result.fault = fault;
   result.breakpoints = 3;
   result.stackDepth = 1516;

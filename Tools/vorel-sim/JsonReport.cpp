@@ -4,7 +4,7 @@
 
 #include "Hardware/RealTimeClock.h"
 #include "Platform/Rendering/DiagnosticText.h"
-#include "Tools/vorel-sim/EventRecordView.h"
+#include "Platform/Rendering/EventRecordView.h"
 #include "Tools/vorel-sim/IoTrace.h"
 #include "Tools/vorel-sim/RecordText.h"
 
@@ -55,9 +55,9 @@ Json Messages(const std::vector<Message>& messages) {
   return list;
 }
 
-Json Assertions(const std::vector<Assertion>& assertions) {
+Json Assertions(const std::vector<AssertionText>& assertions) {
   Json list = Json::array();
-  for (const Assertion& assertion : assertions) {
+  for (const AssertionText& assertion : assertions) {
     list.push_back({{"file", assertion.file}, {"line", assertion.line}, {"expression", assertion.expression}});
   }
   return list;

@@ -97,7 +97,7 @@ void WriteRecordText(TextOut out, std::string_view heading, std::span<const std:
   }
   if (view.header) {
     const EventHeaderView& header = *view.header;
-    const std::size_t payloadBytes = header.length >= kEventHeaderSize ? header.length - kEventHeaderSize : 0;
+    const std::size_t payloadBytes = header.length >= rendering::kEventHeaderSize ? header.length - rendering::kEventHeaderSize : 0;
     fmt::format_to(out, "    length      {} (header and {})\n", header.length, Counted(payloadBytes, "payload byte"));
     fmt::format_to(out, "    value       0x{:08X}\n", header.statusCodeValue);
     fmt::format_to(out, "    marker      {}\n", header.marker);
@@ -113,11 +113,11 @@ void WriteRecordText(TextOut out, std::string_view heading, std::span<const std:
       fmt::format_to(out, "    payload     {}  {}\n", Counted(view.payload.size(), "byte"),
                      QuotedPreview(view.payload, kPayloadPreviewLength));
     }
-  } else if (bytes.size() <= kRecordTagSize) {
+  } else if (bytes.size() <= rendering::kRecordTagSize) {
     fmt::format_to(out, "    header      none: the tag alone was copied\n");
   } else {
-    fmt::format_to(out, "    header      cut short: {} of its {} bytes\n", bytes.size() - kRecordTagSize,
-                   kEventHeaderSize);
+    fmt::format_to(out, "    header      cut short: {} of its {} bytes\n", bytes.size() - rendering::kRecordTagSize,
+                   rendering::kEventHeaderSize);
   }
   fmt::format_to(out, "    bytes\n");
   WriteHexRows(out, bytes, "      ");

@@ -10,11 +10,16 @@
 #include <string>
 #include <vector>
 
-#include "Tools/vorel-sim/EventRecordView.h"
+#include "Platform/Rendering/EventRecordView.h"
 #include "Tools/vorel-sim/SimulationResult.h"
 #include "Tools/vorel-sim/TextStyle.h"
 
 namespace vorel::sim {
+
+using rendering::EventHeaderView;
+using rendering::EventRecordView;
+using rendering::EventStamp;
+using rendering::ReadEventRecord;
 
 using TextOut = std::back_insert_iterator<std::string>;
 

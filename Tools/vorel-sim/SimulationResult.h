@@ -11,45 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Rendering/FirmwareLogs.h"
+
 namespace vorel::sim {
 
-struct Message {
-  std::uint32_t level = 0;
-  std::string format;
-  // The format with its arguments filled in, as the platform's listener reads it.
-  std::string text;
-
-  bool operator==(const Message&) const = default;
-};
-
-struct Assertion {
-  std::string file;
-  std::uint32_t line = 0;
-  std::string expression;
-
-  bool operator==(const Assertion&) const = default;
-};
-
-// The messages and assertions that reached the platform's listener, in order.
-struct Diagnostics {
-  enum class Kind { kMessage, kAssertion };
-
-  std::vector<Message> messages;
-  std::vector<Assertion> assertions;
-  // Which of the two came when: the n-th kMessage is messages[n], and so on.
-  std::vector<Kind> arrival;
-
-  bool operator==(const Diagnostics&) const = default;
-};
-
-// One call of the event log's Log member: the size it was given and exactly the
-// bytes it received.
-struct LoggedRecord {
-  std::uint32_t kind = 0;
-  std::vector<std::uint8_t> bytes;
-
-  bool operator==(const LoggedRecord&) const = default;
-};
+using rendering::AssertionText;
+using rendering::Diagnostics;
+using rendering::LoggedRecord;
+using rendering::Message;
 
 // Clock registers 0x00..0x0D and the century register 0x32, as they stand.
 struct ClockRegisters {
@@ -147,7 +116,7 @@ struct Fault {
   // Registers at the fault, by name ("eax", "eip", ...).
   std::vector<std::pair<std::string, std::uint32_t>> registers;
   // The assertion the module reported last before the fault, when it asserted.
-  std::optional<Assertion> assertion;
+  std::optional<AssertionText> assertion;
 };
 
 struct SimulationResult {
@@ -171,12 +140,9 @@ struct SimulationResult {
 // A fault ends the run in the last call made (the start-up, or the last report):
 // the assertion that call reported last, if any, is the one the fault followed.
 inline void AttachLastAssertionToFault(SimulationResult& result) {
-  if (!result.fault) {
-    return;
-  }
-  const Diagnostics& last = result.reports.empty() ? result.start.diagnostics : result.reports.back().diagnostics;
-  if (!last.assertions.empty()) {
-    result.fault->assertion = last.assertions.back();
+  if (result.fault) {
+    result.fault->assertion =
+        rendering::LastAssertion(result.reports.empty() ? result.start.diagnostics : result.reports.back().diagnostics);
   }
 }
 

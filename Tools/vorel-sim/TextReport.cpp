@@ -60,7 +60,7 @@ void WriteMessage(Out out, const Message& message, const TextStyle& style) {
   fmt::format_to(out, "  {}\n", message.level == DEBUG_ERROR ? style.Paint(Tone::kWarning, line) : line);
 }
 
-void WriteAssertion(Out out, const Assertion& assertion, const TextStyle& style) {
+void WriteAssertion(Out out, const AssertionText& assertion, const TextStyle& style) {
   fmt::format_to(out, "  {}\n",
                  style.Paint(Tone::kWarning,
                              fmt::format("ASSERT {}({}): {}", assertion.file, assertion.line, assertion.expression)));

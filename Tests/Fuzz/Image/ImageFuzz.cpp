@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "Platform/Rendering/EventRecordView.h"
 #include "RecordLayout.h"
 #include "Tests/Fuzz/Image/ImageFuzzCase.h"
 
@@ -27,16 +28,15 @@ __attribute__((used, section("__libfuzzer_extra_counters"))) std::uint8_t module
 }
 
 void CheckRecords(const vorel::emulator::StageResult& stage, std::size_t number) {
-  for (const vorel::emulator::LoggedEvent& record : stage.records) {
+  for (const vorel::rendering::LoggedRecord& record : stage.records) {
     if (record.bytes.size() > kLongestRecord) {
       Crash("a record longer than 258 bytes", number);
     }
-    if (record.bytes.size() < EVENT_RECORD_TAG_SIZE + EVENT_HEADER_SIZE) {
+    const vorel::rendering::EventRecordView view = vorel::rendering::ReadEventRecord(record.bytes);
+    if (!view.header) {
       Crash("a record shorter than its tag and header", number);
     }
-    const std::size_t length = record.bytes[EVENT_RECORD_TAG_SIZE + EVENT_HEADER_LENGTH_OFFSET] |
-                               (record.bytes[EVENT_RECORD_TAG_SIZE + EVENT_HEADER_LENGTH_OFFSET + 1] << 8);
-    if (length != record.bytes.size() - EVENT_RECORD_TAG_SIZE) {
+    if (view.header->length != record.bytes.size() - EVENT_RECORD_TAG_SIZE) {
       Crash("a record whose Length is not its size less the tag", number);
     }
   }

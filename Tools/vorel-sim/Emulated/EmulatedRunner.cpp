@@ -3,9 +3,7 @@
 #include "Platform/Emulator/EmulatedPlatform.h"
 #include "Platform/Emulator/EmulatorError.h"
 #include "Platform/Emulator/SourceLocator.h"
-#include "Platform/Firmware/DiagnosticLog.h"
 #include "Tools/vorel-sim/BoardSetup.h"
-#include "Tools/vorel-sim/DiagnosticsReading.h"
 #include "Tools/vorel-sim/Emulated/CoverageOutput.h"
 #include "Tools/vorel-sim/Emulated/DebuggerSession.h"
 #include "Tools/vorel-sim/IoTrace.h"
@@ -65,29 +63,6 @@ std::vector<emulator::PlatformReport> ReportsFor(const std::vector<PlannedReport
   return reports;
 }
 
-std::uint32_t DiagnosticKind(emulator::DiagnosticEntry::Kind kind) {
-  switch (kind) {
-    case emulator::DiagnosticEntry::Kind::kDebugMessage:
-      return DIAGNOSTIC_LOG_KIND_DEBUG_MESSAGE;
-    case emulator::DiagnosticEntry::Kind::kAssertion:
-      return DIAGNOSTIC_LOG_KIND_ASSERTION;
-    case emulator::DiagnosticEntry::Kind::kUnknown:
-      break;
-  }
-  return 0;
-}
-
-Diagnostics DiagnosticsOf(const emulator::StageResult& stage, const emulator::EmulatedPlatform& platform) {
-  const rendering::MemoryReader memory = [&platform](std::uint32_t address, std::uint8_t* bytes, std::size_t size) {
-    return platform.ReadMemory(address, bytes, size);
-  };
-  Diagnostics diagnostics;
-  for (const emulator::DiagnosticEntry& entry : stage.diagnostics) {
-    AddDiagnostic(diagnostics, DiagnosticKind(entry.kind), entry.record, memory);
-  }
-  return diagnostics;
-}
-
 // Each function with the source line of its entry, where the module's debug
 // image gives one.
 std::vector<FunctionInstructions> ProfileOf(const emulator::StageResult& stage, const emulator::LoadedImage& module,
@@ -112,14 +87,6 @@ const emulator::LoadedImage& ModuleImage(const emulator::EmulatedPlatform& platf
     }
   }
   throw RunnerError("the module image is not loaded");
-}
-
-std::vector<LoggedRecord> RecordsOf(const emulator::StageResult& stage) {
-  std::vector<LoggedRecord> records;
-  for (const emulator::LoggedEvent& event : stage.records) {
-    records.push_back({event.kind, event.bytes});
-  }
-  return records;
 }
 
 const char* ToolFaultKind(emulator::FaultKind kind) {
@@ -246,7 +213,7 @@ SimulationResult RunEmulated(const Scenario& scenario, const RunOptions& options
 
     result.start.status = run.start.status;
     result.start.registered = run.start.registeredCallbacks != 0;
-    result.start.diagnostics = DiagnosticsOf(run.start, platform);
+    result.start.diagnostics = run.start.diagnostics;
     // Source lines only where the report shows code: the profile and a fault.
     std::optional<emulator::SourceLocator> sources;
     if (options.profile || run.fault) {
@@ -263,8 +230,8 @@ SimulationResult RunEmulated(const Scenario& scenario, const RunOptions& options
         replayed.address = reporterPayload;
       }
       replayed.result = made.workerResult;
-      replayed.records = RecordsOf(made);
-      replayed.diagnostics = DiagnosticsOf(made, platform);
+      replayed.records = made.records;
+      replayed.diagnostics = made.diagnostics;
       if (options.profile) {
         replayed.profile = ProfileOf(made, ModuleImage(platform), *sources);
       }

@@ -3,8 +3,8 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <optional>
-
 
 #include "Base.h"
 #include "Platform/Firmware/EventLogPpi.h"
@@ -16,9 +16,8 @@
 #include "Platform/Firmware/WorkerResultLog.h"
 #include "Platform/HostCpu/HostProcessor.h"
 #include "Platform/HostCpu/StoreDroppingWindow.h"
+#include "Platform/Rendering/FirmwareLogs.h"
 #include "Tools/vorel-sim/BoardSetup.h"
-#include "Tools/vorel-sim/DiagnosticsReading.h"
-#include "Tools/vorel-sim/EventLogReading.h"
 #include "Tools/vorel-sim/IoTrace.h"
 #include "Tools/vorel-sim/ReplayPlan.h"
 #include "Tools/vorel-sim/Native/NativeGuard.h"
@@ -38,14 +37,25 @@ bool ReadOwnMemory(std::uint32_t address, std::uint8_t* bytes, std::size_t size)
   return process_vm_readv(getpid(), &local, 1, &remote, 1, 0) == static_cast<ssize_t>(size);
 }
 
+// The logs are this process's own storage.
+bool ReadLogStorage(std::uint32_t address, std::uint8_t* bytes, std::size_t size) {
+  std::memcpy(bytes, reinterpret_cast<const void*>(static_cast<std::uintptr_t>(address)), size);
+  return true;
+}
+
+std::uint32_t AddressOf(const void* storage) {
+  return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(storage));
+}
+
 Diagnostics TakeDiagnostics() {
-  Diagnostics diagnostics = ReadDiagnostics(gDiagnosticLog, ReadOwnMemory);
+  Diagnostics diagnostics =
+      rendering::DecodeDiagnostics(rendering::ReadDiagnosticLog(AddressOf(&gDiagnosticLog), ReadLogStorage), ReadOwnMemory);
   DiagnosticLogReset();
   return diagnostics;
 }
 
 std::vector<LoggedRecord> TakeRecords() {
-  std::vector<LoggedRecord> records = ReadEventLog(gEventLog);
+  std::vector<LoggedRecord> records = rendering::ReadEventLog(AddressOf(&gEventLog), ReadLogStorage);
   EventLogReset(EVENT_LOG_MAXIMUM_ENTRIES);
   return records;
 }

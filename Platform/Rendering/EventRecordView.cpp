@@ -1,8 +1,8 @@
-#include "Tools/vorel-sim/EventRecordView.h"
+#include "Platform/Rendering/EventRecordView.h"
 
 #include <algorithm>
 
-namespace vorel::sim {
+namespace vorel::rendering {
 
 namespace {
 
@@ -58,4 +58,4 @@ EventRecordView ReadEventRecord(std::span<const std::uint8_t> bytes) {
   return view;
 }
 
-}  // namespace vorel::sim
+}  // namespace vorel::rendering

@@ -11,7 +11,7 @@
 
 #include "RecordLayout.h"
 
-namespace vorel::sim {
+namespace vorel::rendering {
 
 // Binary event time: century, year in the century, month, day, hour, minute.
 using EventStamp = std::array<std::uint8_t, 6>;
@@ -41,4 +41,4 @@ inline constexpr std::size_t kRecordPayloadOffset = kRecordTagSize + kEventHeade
 
 EventRecordView ReadEventRecord(std::span<const std::uint8_t> bytes);
 
-}  // namespace vorel::sim
+}  // namespace vorel::rendering
