@@ -24,7 +24,12 @@ inline constexpr machine::Picoseconds kCallVirtualTimeBound = machine::kPicoseco
 // image section of its firmware file, as a PEI Foundation would.
 enum class ImageFrom { kEfi, kFfs };
 
+// Which machine runs the scenario: the modelled PC (emulated or native), or
+// QEMU's PC under its 32-bit OVMF firmware (vorel-sim only).
+enum class Machine { kModelled, kOvmf };
+
 struct RunOptions {
+  Machine machine = Machine::kModelled;
   // Keep every port and window access with its virtual time.
   bool traceIo = false;
   // Count the module's instructions by function in each stage (emulated runs).
