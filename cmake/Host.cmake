@@ -12,3 +12,5 @@ foreach(part Platform/DebugInfo Platform/Emulator Platform/Debugger Tools Tools/
              Tests/DebugInfo Tests/Emulator Tests/System Tests/Tool Tests/Debugger Tests/Fuzz/Image Benchmarks)
   add_subdirectory(${VOREL_SOURCE_ROOT}/${part} ${CMAKE_BINARY_DIR}/${part})
 endforeach()
+
+include(${VOREL_SOURCE_ROOT}/cmake/Install.cmake)

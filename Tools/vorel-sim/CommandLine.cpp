@@ -13,12 +13,16 @@
 
 #include "Tools/vorel-sim/DecodeCommand.h"
 #include "Tools/vorel-sim/JsonReport.h"
+#include "Tools/vorel-sim/ProgramFolder.h"
 #include "Tools/vorel-sim/ScenarioError.h"
 #include "Tools/vorel-sim/ScenarioParser.h"
 #include "Tools/vorel-sim/TextReport.h"
 
 #ifndef VOREL_SOURCE_SCENARIOS
 #error "VOREL_SOURCE_SCENARIOS names the source tree's Scenarios folder"
+#endif
+#ifndef VOREL_INSTALLED_SCENARIOS
+#error "VOREL_INSTALLED_SCENARIOS names the installed Scenarios folder, relative to the program's"
 #endif
 #ifndef VOREL_SIM_VERSION
 #error "VOREL_SIM_VERSION is the tool's version"
@@ -175,14 +179,14 @@ int Run(const Program& program, const Request& request, const char* argv0) {
 }  // namespace
 
 std::filesystem::path DefaultScenarioPath(const char* argv0) {
-  std::error_code error;
-  const std::filesystem::path executable = std::filesystem::canonical("/proc/self/exe", error);
-  const std::filesystem::path folder = error ? std::filesystem::path(argv0).parent_path() : executable.parent_path();
-  const std::array candidates{folder / kScenarioFolder / kDefaultScenarioName,
-                              folder.parent_path() / kScenarioFolder / kDefaultScenarioName};
+  const std::filesystem::path own = ProgramFolder();
+  const std::filesystem::path folder = own.empty() ? std::filesystem::path(argv0).parent_path() : own;
+  const std::array candidates{folder / kScenarioFolder, folder.parent_path() / kScenarioFolder,
+                              folder / VOREL_INSTALLED_SCENARIOS};
   for (const std::filesystem::path& candidate : candidates) {
-    if (std::filesystem::is_regular_file(candidate, error)) {
-      return candidate;
+    std::error_code error;
+    if (std::filesystem::is_regular_file(candidate / kDefaultScenarioName, error)) {
+      return (candidate / kDefaultScenarioName).lexically_normal();
     }
   }
   return std::filesystem::path(VOREL_SOURCE_SCENARIOS) / kDefaultScenarioName;

@@ -10,11 +10,15 @@
 #include "Tools/vorel-sim/CommandLine.h"
 #include "Tools/vorel-sim/Emulated/EmulatedRunner.h"
 #include "Tools/vorel-sim/Emulated/ImageFolder.h"
+#include "Tools/vorel-sim/ProgramFolder.h"
 #include "Tools/vorel-sim/Ovmf/OvmfRunner.h"
 #include "Tools/vorel-sim/Sha256.h"
 
 #ifndef VOREL_IMAGE_DIR
 #error "VOREL_IMAGE_DIR names the folder of the built images"
+#endif
+#ifndef VOREL_INSTALLED_IMAGES
+#error "VOREL_INSTALLED_IMAGES names the installed images' folder, relative to the program's"
 #endif
 
 namespace {
@@ -22,10 +26,16 @@ namespace {
 constexpr const char* kImageSuffix = ".efi";
 constexpr const char* kFirmwareFileSuffix = ".ffs";
 
-// The images of the build this program belongs to, unless VOREL_IMAGE_DIR names others.
+// The images installed with this program, else those of the build it belongs to.
+std::filesystem::path OwnImageDirectory() {
+  const std::string module = std::string(vorel::emulator::PlatformImages::kModuleName) + kImageSuffix;
+  return vorel::sim::BesideProgram(VOREL_INSTALLED_IMAGES, module).value_or(VOREL_IMAGE_DIR);
+}
+
+// The program's own images, unless VOREL_IMAGE_DIR names others.
 std::filesystem::path ImageDirectory() {
   const char* chosen = std::getenv("VOREL_IMAGE_DIR");
-  return chosen != nullptr && *chosen != '\0' ? std::filesystem::path(chosen) : std::filesystem::path(VOREL_IMAGE_DIR);
+  return chosen != nullptr && *chosen != '\0' ? std::filesystem::path(chosen) : OwnImageDirectory();
 }
 
 // "image  PATH  sha256 HASH" for each image a run may load.
@@ -77,15 +87,17 @@ int main(int argc, char** argv) {
              return vorel::sim::RunEmulated(
                  scenario, options,
                  [](vorel::emulator::ImageSource module) {
-                   return vorel::sim::LoadImageFolder(ImageDirectory(), VOREL_IMAGE_DIR, module, std::cerr);
+                   return vorel::sim::LoadImageFolder(ImageDirectory(), OwnImageDirectory(), module, std::cerr);
                  },
                  ImageDirectory());
            },
        .versionDetails = ImageHashes,
        .environment = "  VOREL_IMAGE_DIR  the folder of the module image to run, VorelEventWorkerPei.efi, with its\n"
                       "                   link map VorelEventWorkerPei.map where there is one (it names the\n"
-                      "                   functions of a fault); default " VOREL_IMAGE_DIR "; the qemu board's\n"
-                      "                   images (--machine ovmf) in its qemu/ folder\n"
+                      "                   functions of a fault); default: the images installed with the\n"
+                      "                   program (" VOREL_INSTALLED_IMAGES " beside it), else\n"
+                      "                   " VOREL_IMAGE_DIR "; the qemu board's images (--machine ovmf)\n"
+                      "                   in its qemu/ folder\n"
                       "  VOREL_OVMF_CODE  the 32-bit OVMF code image (--machine ovmf); default\n"
                       "                   /usr/share/OVMF/OVMF32_CODE_4M.secboot.fd\n"
                       "  VOREL_OVMF_VARS  its variable store, copied for each run; default\n"
