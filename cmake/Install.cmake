@@ -4,6 +4,7 @@
 #                              substitute firmware's image, debug image and link map, and the
 #                              qemu board's images in qemu/ where they were built
 #   P/share/vorel-sim/Scenarios  the shipped scenarios
+#   P/share/vorel-sim/Boards   each board's board.toml (--board)
 #   P/share/vorel-sim          the JSON schemas of what the tools print
 #   P/share/man/man1           vorel-sim(1)
 # The installed vorel-sim finds its images and scenarios from where it stands
@@ -25,6 +26,11 @@ install(FILES ${VOREL_INSTALLED_IMAGE_FILES} DESTINATION ${VOREL_INSTALL_SHARE}/
 
 file(GLOB VOREL_SHIPPED_SCENARIOS CONFIGURE_DEPENDS ${VOREL_SOURCE_ROOT}/Scenarios/*.toml)
 install(FILES ${VOREL_SHIPPED_SCENARIOS} DESTINATION ${VOREL_INSTALL_SHARE}/Scenarios)
+file(GLOB VOREL_BOARD_FILES CONFIGURE_DEPENDS RELATIVE ${VOREL_SOURCE_ROOT}/Boards ${VOREL_SOURCE_ROOT}/Boards/*/board.toml)
+foreach(file ${VOREL_BOARD_FILES})
+  get_filename_component(board ${file} DIRECTORY)
+  install(FILES ${VOREL_SOURCE_ROOT}/Boards/${file} DESTINATION ${VOREL_INSTALL_SHARE}/Boards/${board})
+endforeach()
 file(GLOB VOREL_JSON_SCHEMAS CONFIGURE_DEPENDS ${VOREL_SOURCE_ROOT}/docs/*.schema.json)
 install(FILES ${VOREL_JSON_SCHEMAS} DESTINATION ${VOREL_INSTALL_SHARE})
 install(FILES ${VOREL_SOURCE_ROOT}/docs/man/vorel-sim.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)

@@ -40,6 +40,7 @@ TEST(InstallTest, TheInstalledProgramRunsTheDefaultBootOnWhatWasInstalledWithIt)
   const std::filesystem::path share = prefix / "share" / "vorel-sim";
   std::vector<std::filesystem::path> expected{prefix / "bin" / "vorel-sim", prefix / "bin" / "vorel-ffs",
                                               share / "json-output.schema.json",
+                                              share / "Boards" / "default" / "board.toml",
                                               prefix / "share" / "man" / "man1" / "vorel-sim.1"};
   if (std::filesystem::exists(VOREL_NATIVE_SIM)) {
     expected.push_back(prefix / "bin" / "vorel-sim-native");

@@ -10,10 +10,12 @@
 #include <iostream>
 #include <sstream>
 
+#include "Tools/vorel-sim/BoardMatch.h"
 #include "Tools/vorel-sim/CommandLine.h"
 #include "Tools/vorel-sim/JsonReport.h"
 #include "Tools/vorel-sim/RecordDump.h"
 #include "Tools/vorel-sim/RecordText.h"
+#include "Tools/vorel-sim/ScenarioError.h"
 #include "Tools/vorel-sim/TextStyle.h"
 
 namespace vorel::sim {
@@ -93,7 +95,7 @@ ReadRecords ReadRequested(const DecodeRequest& request) {
 
 }  // namespace
 
-std::string WriteDecoded(const std::vector<DumpedRecord>& records, bool json) {
+std::string WriteDecoded(const std::vector<DumpedRecord>& records, bool json, const ChosenBoard* board) {
   if (json) {
     nlohmann::ordered_json list = nlohmann::ordered_json::array();
     for (const DumpedRecord& record : records) {
@@ -103,6 +105,9 @@ std::string WriteDecoded(const std::vector<DumpedRecord>& records, bool json) {
                       {"size", record.bytes.size()},
                       {"bytes", LowercaseHex(record.bytes)},
                       {"decoded", DecodedRecord(record.bytes)}});
+      if (board != nullptr) {
+        list.back()["board"] = MatchJson(MatchRecord(record.bytes, *board), *board);
+      }
     }
     return DumpJson({{"records", list}});
   }
@@ -116,6 +121,9 @@ std::string WriteDecoded(const std::vector<DumpedRecord>& records, bool json) {
                     fmt::format("record {}: {} at offset 0x{:X} ({})", index + 1,
                                 Counted(record.bytes.size(), "byte"), record.offset, record.source),
                     record.bytes, style);
+    if (board != nullptr) {
+      fmt::format_to(out, "  {}\n", MatchText(MatchRecord(record.bytes, *board), record.bytes, *board));
+    }
   }
   fmt::format_to(out, "{}{}\n", records.empty() ? "" : "\n",
                  style.Paint(Tone::kHeading, Counted(records.size(), "record") + " decoded"));
@@ -123,6 +131,15 @@ std::string WriteDecoded(const std::vector<DumpedRecord>& records, bool json) {
 }
 
 int RunDecode(const DecodeRequest& request, const std::string& program) {
+  std::optional<ChosenBoard> board;
+  if (request.board) {
+    try {
+      board = LoadBoard(*request.board);
+    } catch (const ScenarioError& error) {
+      std::cerr << program << ": " << error.what() << "\n";
+      return kExitBadInput;
+    }
+  }
   ReadRecords read;
   try {
     read = ReadRequested(request);
@@ -134,7 +151,7 @@ int RunDecode(const DecodeRequest& request, const std::string& program) {
     std::cerr << program << ": no record in the input\n";
     return kExitBadInput;
   }
-  std::cout << WriteDecoded(read.records, request.json);
+  std::cout << WriteDecoded(read.records, request.json, board ? &*board : nullptr);
   return kExitSuccess;
 }
 

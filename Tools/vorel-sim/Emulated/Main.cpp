@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "Platform/Emulator/EmulatedPlatform.h"
+#include "Tools/vorel-sim/BoardChoice.h"
 #include "Tools/vorel-sim/CommandLine.h"
 #include "Tools/vorel-sim/Emulated/EmulatedRunner.h"
 #include "Tools/vorel-sim/Emulated/ImageFolder.h"
@@ -26,16 +27,30 @@ namespace {
 constexpr const char* kImageSuffix = ".efi";
 constexpr const char* kFirmwareFileSuffix = ".ffs";
 
-// The images installed with this program, else those of the build it belongs to.
+// The default board's images: those installed with this program, else those
+// of the build it belongs to.
 std::filesystem::path OwnImageDirectory() {
   const std::string module = std::string(vorel::emulator::PlatformImages::kModuleName) + kImageSuffix;
   return vorel::sim::BesideProgram(VOREL_INSTALLED_IMAGES, module).value_or(VOREL_IMAGE_DIR);
 }
 
-// The program's own images, unless VOREL_IMAGE_DIR names others.
-std::filesystem::path ImageDirectory() {
+// The images a board's build made: the default board's own; for another, the
+// folder the default's image build makes for it beside them (qemu/) where there
+// is one, else its own image build's (build/image-example).
+std::filesystem::path BuiltImageDirectory(const std::string& board) {
+  const std::filesystem::path own = OwnImageDirectory();
+  if (board == vorel::sim::kDefaultBoard) {
+    return own;
+  }
+  const std::filesystem::path inside = own / board;
+  std::error_code error;
+  return std::filesystem::is_directory(inside, error) ? inside : std::filesystem::path(own.string() + "-" + board);
+}
+
+// The images of the board this program runs, unless VOREL_IMAGE_DIR names others.
+std::filesystem::path ImageDirectory(const std::string& board = std::string(vorel::sim::kDefaultBoard)) {
   const char* chosen = std::getenv("VOREL_IMAGE_DIR");
-  return chosen != nullptr && *chosen != '\0' ? std::filesystem::path(chosen) : OwnImageDirectory();
+  return chosen != nullptr && *chosen != '\0' ? std::filesystem::path(chosen) : BuiltImageDirectory(board);
 }
 
 // "image  PATH  sha256 HASH" for each image a run may load.
@@ -86,18 +101,20 @@ int main(int argc, char** argv) {
              }
              return vorel::sim::RunEmulated(
                  scenario, options,
-                 [](vorel::emulator::ImageSource module) {
-                   return vorel::sim::LoadImageFolder(ImageDirectory(), OwnImageDirectory(), module, std::cerr);
+                 [&options](vorel::emulator::ImageSource module) {
+                   return vorel::sim::LoadImageFolder(ImageDirectory(options.board),
+                                                      BuiltImageDirectory(options.board), module, std::cerr);
                  },
-                 ImageDirectory());
+                 ImageDirectory(options.board));
            },
        .versionDetails = ImageHashes,
        .environment = "  VOREL_IMAGE_DIR  the folder of the module image to run, VorelEventWorkerPei.efi, with its\n"
                       "                   link map VorelEventWorkerPei.map where there is one (it names the\n"
                       "                   functions of a fault); default: the images installed with the\n"
                       "                   program (" VOREL_INSTALLED_IMAGES " beside it), else\n"
-                      "                   " VOREL_IMAGE_DIR "; the qemu board's images (--machine ovmf)\n"
-                      "                   in its qemu/ folder\n"
+                      "                   " VOREL_IMAGE_DIR ", and with --board <board> their <board>/\n"
+                      "                   folder or the folder beside them named with -<board>; the qemu\n"
+                      "                   board's images (--machine ovmf) in its qemu/ folder\n"
                       "  VOREL_OVMF_CODE  the 32-bit OVMF code image (--machine ovmf); default\n"
                       "                   /usr/share/OVMF/OVMF32_CODE_4M.secboot.fd\n"
                       "  VOREL_OVMF_VARS  its variable store, copied for each run; default\n"
