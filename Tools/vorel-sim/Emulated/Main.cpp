@@ -69,11 +69,11 @@ std::string ImageHashes() {
   return lines;
 }
 
-// The ovmf machine's parts: the qemu board's images beside the default board's,
-// Debian's 32-bit OVMF and QEMU, unless the environment names others.
+// The ovmf machine's parts: the qemu board's images, Debian's 32-bit OVMF and
+// QEMU, unless the environment names others.
 vorel::sim::OvmfMachine OvmfMachine() {
   vorel::sim::OvmfMachine machine;
-  machine.boardImages = ImageDirectory() / "qemu";
+  machine.boardImages = ImageDirectory(std::string(vorel::sim::kOvmfBoard));
   if (const char* code = std::getenv("VOREL_OVMF_CODE"); code != nullptr && *code != '\0') {
     machine.firmwareCode = code;
   }
