@@ -78,6 +78,7 @@ EmulatedPlatform::EmulatedPlatform(machine::Board& board, const PlatformImages& 
   cpu_.AddCodeHook(firmware_->RequireSymbol(kCheckpointSymbol), [this] { OnCheckpoint(); });
   cpu_.SetDeadLoopHandler([this](const DeadLoopPass& pass) { return OnDeadLoop(pass); });
   cpu_.SetStageBounds(options.stageVirtualTime, options.stageInstructions);
+  cpu_.SetSpinSkipping(options.spinSkipping);
 }
 
 EmulatedPlatform::~EmulatedPlatform() = default;
@@ -194,6 +195,9 @@ void EmulatedPlatform::OnCheckpoint() {
     return;
   }
   progress_.stages.push_back(TakeStage());
+  if (options_.onStage) {
+    options_.onStage(progress_.stages.size());
+  }
   cpu_.StartStage();
   if (holdAtStart_ && progress_.stages.size() == kStartStage + 1) {
     holdAtStart_ = false;

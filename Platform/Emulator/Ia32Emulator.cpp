@@ -153,16 +153,9 @@ void Ia32Emulator::HookDecodedInstructions(const LoadedImage& image) {
          disassembler_.Find(code, start, {InstructionKind::kRdtsc, InstructionKind::kPause})) {
       hookedInstructions_.push_back(found);
       if (found.kind == InstructionKind::kRdtsc) {
-        AddCodeHook(found.address, [this, found] {
-          clock_.Advance(machine::InstructionCosts::kTscRead);
-          counters_.tscReads++;
-          const std::uint64_t count = tsc_.Read();
-          engine_.SetRegister(UC_X86_REG_EAX, static_cast<std::uint32_t>(count));
-          engine_.SetRegister(UC_X86_REG_EDX, static_cast<std::uint32_t>(count >> 32));
-          engine_.SetRegister(UC_X86_REG_EIP, found.address + found.size);
-        });
+        HookAddress(found.address, [this, found] { OnTscRead(found); });
       } else {
-        AddCodeHook(found.address, [this] {
+        HookAddress(found.address, [this] {
           clock_.Advance(machine::InstructionCosts::kPause);
           counters_.pauses++;
         });
@@ -188,6 +181,11 @@ void Ia32Emulator::MapDevice(std::uint32_t address, std::uint32_t size, MemoryMa
 }
 
 void Ia32Emulator::AddCodeHook(std::uint32_t address, std::function<void()> action) {
+  watchedAddresses_.push_back(address);
+  HookAddress(address, std::move(action));
+}
+
+void Ia32Emulator::HookAddress(std::uint32_t address, std::function<void()> action) {
   RequireSetupPhase("adding a code hook");
   addressHooks_.push_back({this, std::move(action)});
   AddHook(UC_HOOK_CODE, reinterpret_cast<void*>(&OnAddress), &addressHooks_.back(), address, address);
@@ -235,6 +233,7 @@ CallResult Ia32Emulator::Call(std::uint32_t function, std::span<const std::uint3
                               std::uint64_t instructionBudget) {
   started_ = true;
   pausedAt_.reset();
+  spin_.last.reset();
   budget_ = instructionBudget;
   budgetEnd_ = counters_.instructions + instructionBudget;
   StartStage();
@@ -260,6 +259,11 @@ CallResult Ia32Emulator::RunFrom(std::uint32_t address) {
   currentInstruction_ = address;
 
   uc_err status = uc_emu_start(engine_.get(), address, kReturnTrapAddress, 0, 0);
+  while (spin_.pending && !fault_) {
+    const std::uint32_t resume = SkipSpin();
+    status = uc_emu_start(engine_.get(), resume, kReturnTrapAddress, 0, 0);
+  }
+  spin_.pending = false;
   if (budgetTail_ && !fault_) {
     const BudgetTail tail = *budgetTail_;
     budgetTail_.reset();
@@ -354,6 +358,8 @@ void Ia32Emulator::Restore(const ProcessorSnapshot& snapshot) {
   budgetEnd_ = snapshot.budgetEnd;
   stageDeadline_ = snapshot.stageDeadline;
   stageInstructionEnd_ = snapshot.stageInstructionEnd;
+  spin_.last.reset();
+  spin_.blocks.clear();
   pausedAt_ = snapshot.registers;
 }
 
@@ -456,6 +462,12 @@ const Ia32Emulator::TranslatedBlock& Ia32Emulator::Translated(std::uint32_t addr
     block.instructions.push_back({address, false});  // it faults at its first byte
   }
   block.end = address + size;
+  block.quiet = std::none_of(block.instructions.begin(), block.instructions.end(),
+                             [](const BlockInstruction& instruction) {
+                               return instruction.portAccess || instruction.storesMemory;
+                             }) &&
+                std::none_of(watchedAddresses_.begin(), watchedAddresses_.end(),
+                             [&](std::uint32_t watched) { return watched >= address && watched < block.end; });
   block.image = images_.size();
   for (std::size_t index = 0; index < images_.size(); index++) {
     if (images_[index].Contains(address)) {
@@ -618,7 +630,12 @@ void Ia32Emulator::OnNeverAccessed(uc_engine*, uc_mem_type, std::uint64_t, int, 
 
 void Ia32Emulator::OnBlock(uc_engine*, std::uint64_t address, std::uint32_t size, void* self) {
   auto* emulator = static_cast<Ia32Emulator*>(self);
+  if (emulator->spin_.probing) {
+    emulator->ProbeBlock(static_cast<std::uint32_t>(address), size);
+    return;
+  }
   if (emulator->fault_) {
+    emulator->spin_.blocksBroken = true;
     // A fault raised inside a port or device callback lets the translation
     // block go on; the next block is where it stops.
     emulator->engine_.TrySetRegister(UC_X86_REG_EIP, kReturnTrapAddress);
@@ -641,6 +658,7 @@ void Ia32Emulator::OnBlock(uc_engine*, std::uint64_t address, std::uint32_t size
   emulator->portCursor_ = 0;
   emulator->currentInstruction_ = start;
   if (emulator->runningBudgetTail_) {
+    emulator->spin_.blocksBroken = true;
     return;  // counted when the tail has run
   }
   if (emulator->OutlivesStage()) {
@@ -656,17 +674,23 @@ void Ia32Emulator::OnBlock(uc_engine*, std::uint64_t address, std::uint32_t size
       return;
     }
     // Stop before the block runs; Call runs its first `left` instructions alone.
+    emulator->spin_.blocksBroken = true;
     emulator->budgetTail_ = BudgetTail{start, size, left};
     emulator->engine_.TrySetRegister(UC_X86_REG_EIP, kReturnTrapAddress);
     emulator->StopEmulation();
     return;
   }
   emulator->Count(*block, length);
+  emulator->NoteSpinBlock(block);
 }
 
 void Ia32Emulator::OnAddress(uc_engine*, std::uint64_t address, std::uint32_t, void* hook) {
   auto* addressHook = static_cast<AddressHook*>(hook);
   Ia32Emulator* emulator = addressHook->emulator;
+  if (emulator->spin_.probing) {
+    emulator->ProbeAddress(static_cast<std::uint32_t>(address));
+    return;
+  }
   if (emulator->fault_) {
     return;
   }
@@ -681,6 +705,10 @@ void Ia32Emulator::OnAddress(uc_engine*, std::uint64_t address, std::uint32_t, v
 void Ia32Emulator::OnTrace(uc_engine*, std::uint64_t address, std::uint32_t size, void* hook) {
   auto* traceHook = static_cast<TraceHook*>(hook);
   Ia32Emulator* emulator = traceHook->emulator;
+  if (emulator->spin_.probing) {
+    emulator->EndProbe();
+    return;
+  }
   if (emulator->fault_) {
     return;
   }
@@ -693,9 +721,14 @@ void Ia32Emulator::OnTrace(uc_engine*, std::uint64_t address, std::uint32_t size
 
 std::uint32_t Ia32Emulator::OnPortIn(uc_engine*, std::uint32_t port, int size, void* self) {
   auto* emulator = static_cast<Ia32Emulator*>(self);
+  if (emulator->spin_.probing) {
+    emulator->EndProbe();
+    return 0;
+  }
   if (emulator->fault_) {
     return 0;  // the rest of a faulted block reaches no device
   }
+  emulator->deviceAccesses_++;
   emulator->AdvanceToNextPortInstruction();
   try {
     if (size != 1 && size != 4) {
@@ -714,9 +747,14 @@ std::uint32_t Ia32Emulator::OnPortIn(uc_engine*, std::uint32_t port, int size, v
 
 void Ia32Emulator::OnPortOut(uc_engine*, std::uint32_t port, int size, std::uint32_t value, void* self) {
   auto* emulator = static_cast<Ia32Emulator*>(self);
+  if (emulator->spin_.probing) {
+    emulator->EndProbe();
+    return;
+  }
   if (emulator->fault_) {
     return;
   }
+  emulator->deviceAccesses_++;
   emulator->AdvanceToNextPortInstruction();
   try {
     if (size != 1 && size != 4) {
@@ -734,6 +772,10 @@ void Ia32Emulator::OnPortOut(uc_engine*, std::uint32_t port, int size, std::uint
 
 void Ia32Emulator::OnInterrupt(uc_engine*, std::uint32_t vector, void* self) {
   auto* emulator = static_cast<Ia32Emulator*>(self);
+  if (emulator->spin_.probing) {
+    emulator->EndProbe();
+    return;
+  }
   if (vector == kBreakpointVector) {
     emulator->counters_.breakpoints++;
     return;
@@ -745,6 +787,10 @@ void Ia32Emulator::OnInterrupt(uc_engine*, std::uint32_t vector, void* self) {
 
 bool Ia32Emulator::OnInvalidInstruction(uc_engine*, void* self) {
   auto* emulator = static_cast<Ia32Emulator*>(self);
+  if (emulator->spin_.probing) {
+    emulator->EndProbe();
+    return false;
+  }
   emulator->NoteFault(FaultKind::kUndefinedInstruction, "the processor cannot decode the instruction",
                       emulator->InstructionAtEip());
   return false;
@@ -753,6 +799,10 @@ bool Ia32Emulator::OnInvalidInstruction(uc_engine*, void* self) {
 bool Ia32Emulator::OnBadMemory(uc_engine*, uc_mem_type type, std::uint64_t address, int size, std::int64_t,
                                void* self) {
   auto* emulator = static_cast<Ia32Emulator*>(self);
+  if (emulator->spin_.probing) {
+    emulator->EndProbe();
+    return false;
+  }
   const auto target = static_cast<std::uint32_t>(address);
   const char* access = "access";
   bool unmapped = true;
@@ -780,9 +830,14 @@ bool Ia32Emulator::OnBadMemory(uc_engine*, uc_mem_type type, std::uint64_t addre
 
 std::uint64_t Ia32Emulator::OnDeviceRead(uc_engine*, std::uint64_t offset, unsigned size, void* hook) {
   auto* deviceHook = static_cast<DeviceHook*>(hook);
+  if (deviceHook->emulator->spin_.probing) {
+    deviceHook->emulator->EndProbe();
+    return 0;
+  }
   if (deviceHook->emulator->fault_) {
     return 0;
   }
+  deviceHook->emulator->deviceAccesses_++;
   try {
     return deviceHook->device->ReadMemory(static_cast<std::uint32_t>(offset), size);
   } catch (const std::exception& error) {
@@ -793,9 +848,14 @@ std::uint64_t Ia32Emulator::OnDeviceRead(uc_engine*, std::uint64_t offset, unsig
 
 void Ia32Emulator::OnDeviceWrite(uc_engine*, std::uint64_t offset, unsigned size, std::uint64_t value, void* hook) {
   auto* deviceHook = static_cast<DeviceHook*>(hook);
+  if (deviceHook->emulator->spin_.probing) {
+    deviceHook->emulator->EndProbe();
+    return;
+  }
   if (deviceHook->emulator->fault_) {
     return;
   }
+  deviceHook->emulator->deviceAccesses_++;
   try {
     deviceHook->device->WriteMemory(static_cast<std::uint32_t>(offset), size, value);
   } catch (const std::exception& error) {
