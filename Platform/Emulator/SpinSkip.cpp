@@ -49,7 +49,7 @@ Ia32Emulator::SpinRead Ia32Emulator::CaptureSpinRead(const DecodedInstruction& r
   std::uint32_t flags = 0;
   engine_.TryRegister(UC_X86_REG_EFLAGS, flags);
   captured.controlFlags = flags & kControlFlags;
-  captured.counters = counters_;
+  captured.counters = counting_.Counts().processor;
   captured.deviceAccesses = deviceAccesses_;
   captured.time = clock_.Now();
   return captured;
@@ -69,7 +69,10 @@ bool Ia32Emulator::IsOnePass(const SpinRead& last, const SpinRead& now) const {
   }
   std::uint64_t instructions = 0;
   for (const TranslatedBlock* block : spin_.blocks) {
-    if (!block->quiet) {
+    const std::uint32_t start = block->instructions.front().address;
+    const bool watched = std::any_of(watchedAddresses_.begin(), watchedAddresses_.end(),
+                                     [&](std::uint32_t address) { return address >= start && address < block->end; });
+    if (!block->quiet || watched) {
       return false;
     }
     instructions += block->instructions.size();
@@ -85,7 +88,7 @@ void Ia32Emulator::NoteSpinBlock(const TranslatedBlock* block) {
 
 void Ia32Emulator::OnTscRead(const DecodedInstruction& read) {
   clock_.Advance(machine::InstructionCosts::kTscRead);
-  counters_.tscReads++;
+  counting_.Processor().tscReads++;
   const SpinRead now = CaptureSpinRead(read);
   const bool onePass = spin_.last && IsOnePass(*spin_.last, now);
   if (onePass) {
@@ -105,14 +108,9 @@ void Ia32Emulator::OnTscRead(const DecodedInstruction& read) {
 
   if (onePass && spinSkipping_ && traceHooks_.empty()) {
     // Stop here: the probes run from Call's loop, where Unicorn may be started again.
-    if (!spin_.context) {
-      spin_.context = engine_.SaveContext();
-    } else {
-      Check(uc_context_save(engine_.get(), spin_.context.get()), "uc_context_save");
-    }
+    spin_.context = engine_.SaveContext();
     spin_.pending = true;
-    engine_.TrySetRegister(UC_X86_REG_EIP, kReturnTrapAddress);
-    StopEmulation();
+    StopAtReturnTrap();
     return;
   }
   const std::uint64_t count = tsc_.Read();
@@ -121,17 +119,16 @@ void Ia32Emulator::OnTscRead(const DecodedInstruction& read) {
   engine_.SetRegister(UC_X86_REG_EIP, read.address + read.size);
 }
 
-bool Ia32Emulator::ProbeBlock(std::uint32_t address, std::uint32_t size) {
+void Ia32Emulator::ProbeBlock(std::uint32_t address, std::uint32_t size) {
   const std::size_t index = spin_.probeBlock;
   if (index < spin_.pass.size()) {
     const TranslatedBlock& expected = *spin_.pass[index];
     if (expected.instructions.front().address == address && expected.end == address + size) {
       spin_.probeBlock++;
-      return true;
+      return;
     }
   }
   EndProbe();
-  return false;
 }
 
 void Ia32Emulator::ProbeAddress(std::uint32_t address) {
@@ -156,7 +153,7 @@ void Ia32Emulator::ProbeAddress(std::uint32_t address) {
 
 void Ia32Emulator::EndProbe() {
   engine_.TrySetRegister(UC_X86_REG_EIP, kReturnTrapAddress);
-  static_cast<void>(uc_emu_stop(engine_.get()));
+  static_cast<void>(engine_.Stop());
 }
 
 void Ia32Emulator::SetProbeCount() {
@@ -174,7 +171,7 @@ std::size_t Ia32Emulator::ProbeReadsGoingOn(std::initializer_list<std::uint64_t>
   SetProbeCount();
   spin_.probing = true;
   const std::uint32_t resume = spin_.last->site + spin_.last->size;
-  static_cast<void>(uc_emu_start(engine_.get(), resume, kReturnTrapAddress, 0, 0));
+  static_cast<void>(engine_.Start(resume, kReturnTrapAddress, 0));
   spin_.probing = false;
   return spin_.probeRead;
 }
@@ -182,14 +179,15 @@ std::size_t Ia32Emulator::ProbeReadsGoingOn(std::initializer_list<std::uint64_t>
 bool Ia32Emulator::ProbeGoesOn(std::uint64_t passes) { return ProbeReadsGoingOn({passes}) == 1; }
 
 std::uint64_t Ia32Emulator::SkippablePasses() const {
-  const std::uint64_t instructions = counters_.instructions;
+  const std::uint64_t instructions = counting_.Instructions();
+  const CallBounds::Progress bounds = bounds_.Save();
   const auto room = [](std::uint64_t end, std::uint64_t at) { return end > at ? end - at : 0; };
-  std::uint64_t passes = PassesWithin(room(budgetEnd_, instructions), spin_.passInstructions);
-  if (stageInstructionEnd_ != 0) {
-    passes = std::min(passes, PassesWithin(room(stageInstructionEnd_, instructions), spin_.passInstructions));
+  std::uint64_t passes = PassesWithin(room(bounds.budgetEnd, instructions), spin_.passInstructions);
+  if (bounds.stageInstructionEnd != 0) {
+    passes = std::min(passes, PassesWithin(room(bounds.stageInstructionEnd, instructions), spin_.passInstructions));
   }
-  if (stageDeadline_ != 0) {
-    passes = std::min(passes, PassesWithin(room(stageDeadline_, clock_.Now()), spin_.passTime));
+  if (bounds.stageDeadline != 0) {
+    passes = std::min(passes, PassesWithin(room(bounds.stageDeadline, clock_.Now()), spin_.passTime));
   }
   return std::min(passes, kMostSkippedPasses);
 }
@@ -238,17 +236,17 @@ std::uint32_t Ia32Emulator::SkipSpin() {
   const std::uint64_t passes = PassesLeft();
   engine_.RestoreContext(spin_.context);
   for (const TranslatedBlock* block : spin_.pass) {
-    Count(*block, block->instructions.size() * passes);
+    counting_.Count(*block, block->instructions.size() * passes);
     if (block->blockCounter != nullptr) {
       *block->blockCounter = static_cast<std::uint8_t>(std::min<std::uint64_t>(UINT8_MAX, *block->blockCounter + passes));
     }
   }
-  counters_.tscReads += passes;
-  counters_.pauses += passes;
+  counting_.Processor().tscReads += passes;
+  counting_.Processor().pauses += passes;
   clock_.Advance(passes * spin_.passTime);
   spin_.reads += static_cast<std::uint32_t>(passes);
   // The skipped passes' reads are this one's past: the next read compares with it.
-  spin_.last->counters = counters_;
+  spin_.last->counters = counting_.Counts().processor;
   spin_.last->time = clock_.Now();
 
   const std::uint64_t count = tsc_.Read();
