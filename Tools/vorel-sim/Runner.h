@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "Platform/Machine/BoardLayout.h"
 #include "Platform/Machine/VirtualClock.h"
 #include "Tools/vorel-sim/Scenario.h"
 #include "Tools/vorel-sim/SimulationResult.h"
@@ -29,6 +30,9 @@ enum class ImageFrom { kEfi, kFfs };
 enum class Machine { kModelled, kOvmf };
 
 struct RunOptions {
+  // The board to boot (Boards/<board>/), and where it puts the devices.
+  std::string board = "default";
+  machine::BoardLayout layout;
   Machine machine = Machine::kModelled;
   // Keep every port and window access with its virtual time.
   bool traceIo = false;
