@@ -10,6 +10,7 @@
 
 #include "Tests/Tool/ProgramRun.h"
 #include "Tools/vorel-board/BoardFile.h"
+#include "Tools/vorel-sim/BoardChoice.h"
 
 namespace vorel::board {
 namespace {
@@ -112,7 +113,7 @@ const BadBoard kBadBoards[] = {
      "2:25: key 'hardware.settings_pci_function': 8 is out of range (0 to 7)"},
     {"ActionRegisterOverAByte", "[hardware]\nassert_action_register = 0x180\n" + Row("1"),
      "2:26: key 'hardware.assert_action_register': 0x180 is out of range (0x0 to 0xFF)"},
-    {"NotToml", Row("1") + "text = \"open\n", "7:13: not valid TOML: Error while parsing string: unescaped control characters other than TAB (U+0009) are "
+    {"NotToml", Row("1") + "text = \"open\n", "7:13: key 'event[1].text': not valid TOML: Error while parsing string: unescaped control characters other than TAB (U+0009) are "
      "explicitly prohibited"},
 };
 
@@ -198,6 +199,13 @@ TEST(BoardFileReader, TheDefaultBoardSpellsOutEveryDefault) {
   EXPECT_EQ(settings(given.settings), settings(defaults.settings));
   EXPECT_EQ(hardware(given.hardware), hardware(defaults.hardware));
   EXPECT_EQ(given.events.size(), 33u);
+}
+
+// A run without --board takes the layout this program was built with: the
+// default board file's, so the two ways to the default board are one.
+TEST(BoardFileReader, TheBuiltLayoutIsTheDefaultBoardFiles) {
+  EXPECT_EQ(sim::LoadBoard("default").layout, machine::BoardLayout{});
+  EXPECT_NE(sim::LoadBoard("example").layout, machine::BoardLayout{});
 }
 
 TEST(BoardFileReader, A226CharacterTextAnd200RowsAreABoard) {
