@@ -212,7 +212,7 @@ int RunCommandLine(int argc, char** argv, const Program& program) {
     }
     return RunDecode(request.decode, program.name);
   }
-  request.run.imageFrom = request.imageFrom == "ffs" ? ImageFrom::kFfs : ImageFrom::kEfi;
+  request.run.imageFrom = request.imageFrom == "ffs" ? emulator::ImageSource::kFfs : emulator::ImageSource::kEfi;
   return Run(program, request, argv[0]);
 }
 
