@@ -2,8 +2,9 @@
 // each stage of a typical boot (instructions, port accesses, deepest stack), the
 // images' file and section sizes, and the typical replay's throughput on the
 // emulated machine and natively, with their ratio, and the real-image fuzz
-// target's executions per second over a fixed set of generated inputs. Counts
-// are exact; throughputs are host times, reported and never judged here.
+// target's executions per second over a fixed set of generated inputs, beside
+// the module's native fuzz targets' own (libFuzzer runs of a fixed length).
+// Counts are exact; throughputs are host times, reported and never judged here.
 //
 //   vorel-benchmark [--json] [--reports N] [--image-dir DIR]
 #include <array>
@@ -16,6 +17,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -42,6 +45,18 @@ constexpr std::size_t kFuzzInputs = 20000;
 constexpr std::size_t kLongestFuzzInput = 96;
 constexpr std::uint64_t kFuzzInputSeed = 0x9E3779B97F4A7C15ull;
 constexpr std::size_t kFuzzBlockCounters = 8192;
+
+// The native fuzz targets (the fuzz build's), each run for a fixed number of
+// inputs from a copy of its seeds with a fixed seed: name, longest input, runs.
+struct NativeFuzzTarget {
+  const char* name;
+  std::size_t longestInput;
+  std::size_t runs;
+};
+constexpr NativeFuzzTarget kNativeFuzzTargets[] = {
+    {"Worker", 1024, 20000}, {"DebugMessage", 512, 20000}, {"HobList", 4096, 20000},
+    {"Controller", 256, 20000}, {"Clock", 64, 200}};
+constexpr unsigned kNativeFuzzSeed = 7;
 
 ReportRequest Sized(std::uint32_t value, std::vector<std::uint8_t> payload) {
   ReportRequest report;
@@ -203,6 +218,68 @@ Json FuzzThroughput(const vorel::emulator::PlatformImages& images) {
           {"module_blocks_reached", reached}, {"faults", faults}};
 }
 
+// A program's standard output and error together; nullopt when it could not run
+// or ended with a failure.
+std::optional<std::string> ProgramOutput(const std::string& command) {
+  FILE* output = popen((command + " 2>&1").c_str(), "r");
+  if (output == nullptr) {
+    return std::nullopt;
+  }
+  std::string text;
+  char buffer[512];
+  while (std::fgets(buffer, sizeof buffer, output) != nullptr) {
+    text += buffer;
+  }
+  if (pclose(output) != 0) {
+    return std::nullopt;
+  }
+  return text;
+}
+
+// libFuzzer's final statistic line "stat::NAME: VALUE".
+std::optional<std::uint64_t> FuzzStatistic(const std::string& output, const std::string& name) {
+  const std::string key = "stat::" + name + ":";
+  const std::size_t at = output.find(key);
+  if (at == std::string::npos) {
+    return std::nullopt;
+  }
+  return std::strtoull(output.c_str() + at + key.size(), nullptr, 10);
+}
+
+// Each native target's executions per second over wall time, libFuzzer's work
+// included; null for a target that is not built or did not finish.
+Json NativeFuzzThroughput() {
+  Json targets = Json::array();
+  const std::filesystem::path scratch = std::filesystem::temp_directory_path() /
+                                        ("vorel-benchmark-corpus-" + std::to_string(::getpid()));
+  for (const NativeFuzzTarget& target : kNativeFuzzTargets) {
+    const std::string name = target.name;
+    const std::filesystem::path program = std::filesystem::path(VOREL_FUZZ_DIR) / "Tests/Fuzz/Native" / (name + "Fuzz");
+    Json figure = {{"target", name}, {"runs", target.runs}, {"executions_per_second", nullptr}};
+    if (std::filesystem::exists(program)) {
+      // libFuzzer adds to its corpus folder: it gets a copy of the seeds.
+      std::filesystem::remove_all(scratch);
+      std::filesystem::copy(std::filesystem::path(VOREL_SOURCE_ROOT) / "Tests/Fuzz/Native" / name / "seeds", scratch);
+      const std::string command = fmt::format("{} -seed={} -runs={} -max_len={} -print_final_stats=1 {}",
+                                              program.string(), kNativeFuzzSeed, target.runs, target.longestInput,
+                                              scratch.string());
+      const auto start = std::chrono::steady_clock::now();
+      const std::optional<std::string> output = ProgramOutput(command);
+      const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      if (output) {
+        if (const auto executed = FuzzStatistic(*output, "number_of_executed_units")) {
+          figure["executions"] = *executed;
+          figure["seconds"] = seconds;
+          figure["executions_per_second"] = *executed / seconds;
+        }
+      }
+    }
+    targets.push_back(figure);
+  }
+  std::filesystem::remove_all(scratch);
+  return targets;
+}
+
 void PrintText(const Json& document) {
   std::cout << "shipped files\n";
   for (const Json& file : document["shipped"]) {
@@ -250,6 +327,20 @@ void PrintFuzzText(const Json& fuzz) {
                            fuzz["module_blocks_reached"].get<std::size_t>(), fuzz["faults"].get<std::size_t>());
 }
 
+void PrintNativeFuzzText(const Json& targets) {
+  std::cout << "\nnative fuzz targets (i386, sanitizers; libFuzzer runs from a copy of the seeds, host time)\n";
+  for (const Json& target : targets) {
+    if (target["executions_per_second"].is_null()) {
+      std::cout << fmt::format("  {:<13} not measured: the fuzz build's program is missing or failed\n",
+                               target["target"].get<std::string>());
+      continue;
+    }
+    std::cout << fmt::format("  {:<13} {:>10.0f} executions/s  ({} runs, {:.3f} s)\n",
+                             target["target"].get<std::string>(), target["executions_per_second"].get<double>(),
+                             target["executions"].get<std::uint64_t>(), target["seconds"].get<double>());
+  }
+}
+
 int Usage() {
   std::cerr << "usage: vorel-benchmark [--json] [--reports N (2 to 2000)] [--image-dir DIR]\n";
   return 2;
@@ -293,12 +384,14 @@ int main(int argc, char** argv) {
         {"images", {ImageFigures(imageDirectory, images.module), ImageFigures(imageDirectory, images.firmware)}},
         {"stages", stages},
         {"throughput", Throughput(reports, imageDirectory)},
-        {"image_fuzz", FuzzThroughput(images)}};
+        {"image_fuzz", FuzzThroughput(images)},
+        {"native_fuzz", NativeFuzzThroughput()}};
     if (json) {
       std::cout << document.dump(2) << "\n";
     } else {
       PrintText(document);
       PrintFuzzText(document["image_fuzz"]);
+      PrintNativeFuzzText(document["native_fuzz"]);
     }
     return 0;
   } catch (const std::exception& error) {

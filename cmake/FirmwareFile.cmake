@@ -33,3 +33,19 @@ add_custom_command(OUTPUT ${module}.ffs ${module}.fv
   COMMAND_EXPAND_LISTS VERBATIM
   COMMENT "Writing VorelEventWorkerPei.ffs and VorelEventWorkerPei.fv")
 add_custom_target(VorelEventWorkerPeiFirmwareFile ALL DEPENDS ${module}.ffs ${module}.fv)
+
+# The QEMU board's PEIM as its own firmware file, dispatched once the firmware's
+# report-status-code router is installed.
+if(VOREL_BOARD STREQUAL "qemu")
+  set(VOREL_QEMU_BOARD_FILE_GUID "A25F773E-0057-42EC-AFDA-81825913762F")
+  set(VOREL_RSC_HANDLER_PPI_GUID "0065D394-9951-4144-82A3-0AFC8579C251")
+  set(board ${CMAKE_BINARY_DIR}/VorelQemuBoardPeim)
+  add_custom_command(OUTPUT ${board}.ffs
+    COMMAND ${writer} --image ${board}.efi --name ${VOREL_QEMU_BOARD_FILE_GUID} --depex ${VOREL_RSC_HANDLER_PPI_GUID}
+            --ui VorelQemuBoardPeim --version ${VOREL_MODULE_VERSION} --build-number ${VOREL_MODULE_BUILD_NUMBER}
+            --ffs ${board}.ffs
+    DEPENDS ${board}.efi ${writer} firmware-tools
+    COMMAND_EXPAND_LISTS VERBATIM
+    COMMENT "Writing VorelQemuBoardPeim.ffs")
+  add_custom_target(VorelQemuBoardPeimFirmwareFile ALL DEPENDS ${board}.ffs)
+endif()

@@ -74,7 +74,7 @@ if(VOREL_FUZZ_ARCHITECTURE STREQUAL "i386")
 elseif(VOREL_FUZZ_ARCHITECTURE STREQUAL "x86_64")
   set(VOREL_IMAGE_DIR "${VOREL_SOURCE_ROOT}/build/image" CACHE PATH "Folder holding the built IA32 images")
   vorel_add_host_library(VorelMachine ${VOREL_MACHINE_SOURCES})
-  foreach(part Platform/Debugger Platform/DebugInfo Platform/Emulator Tools Tests/Fuzz/ScenarioParser Tests/Fuzz/RecordDump Tests/Fuzz/Image)
+  foreach(part Platform/Debugger Platform/DebugInfo Platform/Emulator Tools Tools/vorel-ffs Tests/Fuzz/ScenarioParser Tests/Fuzz/RecordDump Tests/Fuzz/Image)
     add_subdirectory(${VOREL_SOURCE_ROOT}/${part} ${CMAKE_BINARY_DIR}/${part})
   endforeach()
   # The image target's feedback is the module's own, through its extra counters.

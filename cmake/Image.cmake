@@ -56,6 +56,7 @@ set_property(TARGET VorelEventWorkerPei APPEND PROPERTY VOREL_LINK_OPTIONS
   /include:_CpuDeadLoopPause /include:_CpuReadTsc /include:_CpuPause)
 
 include(${VOREL_SOURCE_ROOT}/Platform/Firmware/Image.cmake)
+include(${VOREL_SOURCE_ROOT}/Platform/QemuBoardPeim/Image.cmake)
 include(${VOREL_SOURCE_ROOT}/cmake/FirmwareFile.cmake)
 
 include(${VOREL_SOURCE_ROOT}/cmake/HeaderCheck.cmake)

@@ -27,3 +27,10 @@ set(VOREL_MODULE_FLAGS
   -std=c++20 -ffreestanding -fno-builtin -fno-exceptions -fno-rtti -fno-threadsafe-statics
   -fno-stack-protector -Wall -Wextra -Werror
   -fmacro-prefix-map=${VOREL_SOURCE_ROOT}/=)
+
+# The QEMU board's PEIM: freestanding, built as an image only (it drives QEMU's
+# own devices); it replays reports with the substitute firmware's reporter.
+file(GLOB VOREL_QEMU_BOARD_PEIM_SOURCES CONFIGURE_DEPENDS ${VOREL_SOURCE_ROOT}/Platform/QemuBoardPeim/*.cpp)
+list(APPEND VOREL_QEMU_BOARD_PEIM_SOURCES
+  ${VOREL_SOURCE_ROOT}/Platform/Firmware/EventReporter.cpp
+  ${VOREL_SOURCE_ROOT}/Platform/Firmware/FirmwareSupport.cpp)

@@ -11,6 +11,9 @@ namespace {
 alignas (PEI_FOUNDATION_HOB_ALIGNMENT) UINT64  mHobBuffer[PEI_FOUNDATION_HOB_BUFFER_SIZE / sizeof (UINT64)];
 // End of the part of the buffer the list may use; null while there is no list.
 UINT8   *mHobLimit;
+// Whether the buffer has been filled once; after that only what a list handed
+// out needs the fill again.
+BOOLEAN mHobBufferFilled;
 
 FOUNDATION_HANDOFF_HOB *Handoff (VOID)
 {
@@ -40,7 +43,17 @@ EFI_STATUS EFIAPI HobListServiceReset (IN UINT32 Capacity)
 {
   constexpr UINT32 Smallest = sizeof (FOUNDATION_HANDOFF_HOB) + sizeof (EFI_HOB_GENERIC_HEADER);
   UINT32 Usable = ((Capacity == 0) || (Capacity > sizeof (mHobBuffer))) ? (UINT32)sizeof (mHobBuffer) : Capacity;
-  FirmwareFillBytes (mHobBuffer, sizeof (mHobBuffer), PEI_FOUNDATION_FREE_HOB_FILL);
+  // The list's own record of its end is in the buffer, so it is trusted only
+  // while it lies inside it.
+  UINTN Used = sizeof (mHobBuffer);
+  if (mHobBufferFilled && (mHobLimit == nullptr)) {
+    Used = 0;
+  } else if (mHobBufferFilled) {
+    UINTN Written = Handoff ()->EfiFreeMemoryBottom - (UINTN)mHobBuffer;
+    Used = (Written < sizeof (mHobBuffer)) ? Written : sizeof (mHobBuffer);
+  }
+  FirmwareFillBytes (mHobBuffer, Used, PEI_FOUNDATION_FREE_HOB_FILL);
+  mHobBufferFilled = TRUE;
   if (Usable < Smallest) {
     mHobLimit = nullptr;
     return EFI_INVALID_PARAMETER;

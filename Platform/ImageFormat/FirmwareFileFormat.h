@@ -59,6 +59,21 @@ struct SectionHeader {
   std::uint8_t type;
 };
 
+// A GUID-defined section's header: the common header, then the GUID that names
+// how its data are encoded, where they start and whether they must be decoded.
+struct GuidDefinedSectionHeader {
+  SectionHeader common;
+  Guid definition;
+  std::uint16_t dataOffset;
+  std::uint16_t attributes;
+};
+
+// The extended volume header that extendedHeaderOffset points to.
+struct VolumeExtendedHeader {
+  Guid volumeName;
+  std::uint32_t size;
+};
+
 struct TeHeader {
   std::uint16_t signature;
   std::uint16_t machine;
@@ -85,6 +100,8 @@ static_assert(sizeof(BlockMapEntry) == 8);
 static_assert(sizeof(FileHeader) == 24 && offsetof(FileHeader, headerChecksum) == 16);
 static_assert(offsetof(FileHeader, type) == 18 && offsetof(FileHeader, size) == 20 && offsetof(FileHeader, state) == 23);
 static_assert(sizeof(SectionHeader) == 4);
+static_assert(sizeof(GuidDefinedSectionHeader) == 24 && offsetof(GuidDefinedSectionHeader, dataOffset) == 20);
+static_assert(sizeof(VolumeExtendedHeader) == 20);
 static_assert(sizeof(TeHeader) == 40 && offsetof(TeHeader, strippedSize) == 6);
 static_assert(offsetof(TeHeader, addressOfEntryPoint) == 8 && offsetof(TeHeader, imageBase) == 16);
 static_assert(offsetof(TeHeader, relocationDirectoryRva) == 24 && offsetof(TeHeader, debugDirectoryRva) == 32);
@@ -115,7 +132,9 @@ inline constexpr std::uint32_t kSectionAlignment = 4;
 inline constexpr std::uint32_t kMaximumSize24 = 0x00FFFFFF;
 
 // File types.
+inline constexpr std::uint8_t kFileTypePeiCore = 0x04;
 inline constexpr std::uint8_t kFileTypePeim = 0x06;
+inline constexpr std::uint8_t kFileTypeVolumeImage = 0x0B;
 inline constexpr std::uint8_t kFileTypePad = 0xF0;
 
 // File attributes.
@@ -140,11 +159,18 @@ inline constexpr std::uint8_t kFileStateValidErased1 = static_cast<std::uint8_t>
 inline constexpr std::uint8_t kErasedByte = 0xFF;
 
 // Section types.
+inline constexpr std::uint8_t kSectionGuidDefined = 0x02;
 inline constexpr std::uint8_t kSectionPe32 = 0x10;
 inline constexpr std::uint8_t kSectionTe = 0x12;
 inline constexpr std::uint8_t kSectionVersion = 0x14;
 inline constexpr std::uint8_t kSectionUserInterface = 0x15;
+inline constexpr std::uint8_t kSectionVolumeImage = 0x17;
 inline constexpr std::uint8_t kSectionPeiDependency = 0x1B;
+
+// {EE4E5898-3914-4259-9D6E-DC7BD79403CF}: a GUID-defined section whose data are
+// an LZMA stream in the "alone" form.
+inline constexpr Guid kLzmaSectionGuid = {
+    0xEE4E5898, 0x3914, 0x4259, {0x9D, 0x6E, 0xDC, 0x7B, 0xD7, 0x94, 0x03, 0xCF}};
 
 // Dependency-expression opcodes.
 inline constexpr std::uint8_t kDependencyPush = 0x02;

@@ -13,6 +13,10 @@
 
 namespace vorel::emulator {
 
+namespace pi {
+struct TeHeader;
+}
+
 struct PeSection {
   std::string name;
   std::uint32_t virtualAddress = 0;  // RVA, a multiple of the section alignment
@@ -61,6 +65,7 @@ class PeImage {
   // `rawOffsetShift` turns a section's PE32 raw-data offset into this file's offset.
   void ParseSections(std::uint32_t sectionTableOffset, std::uint16_t count, std::int64_t rawOffsetShift);
   void CheckEntryPoint() const;
+  void CheckLoaderHeaderSize(const pi::TeHeader& header) const;
   void ParseRelocations(std::uint32_t directoryRva, std::uint32_t directorySize);
   std::vector<std::uint8_t> Layout() const;
 

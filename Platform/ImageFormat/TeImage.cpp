@@ -2,7 +2,9 @@
 // section table, which follows it unchanged. Section headers, the entry point
 // and the relocation directory keep their PE32 values, so a PE32 file offset is
 // this file's offset plus StrippedSize less the TE header's size, and every RVA
-// is still relative to the image base the stripped headers began at.
+// is still relative to the image base the stripped headers began at. A PI
+// loader takes the headers to end where the code begins (BaseOfCode less the
+// stripped bytes, plus the TE header) and copies each section from past there.
 #include <algorithm>
 
 #include "Platform/Emulator/EmulatorError.h"
@@ -47,8 +49,26 @@ void PeImage::ParseTeHeaders() {
   }
   sizeOfImage_ = (end + kPageSize - 1) / kPageSize * kPageSize;
 
+  CheckLoaderHeaderSize(header);
   CheckEntryPoint();
   ParseRelocations(header.relocationDirectoryRva, header.relocationDirectorySize);
+}
+
+void PeImage::CheckLoaderHeaderSize(const pi::TeHeader& header) const {
+  const std::int64_t loaderHeaderSize =
+      std::int64_t{sizeof header} + header.baseOfCode - std::int64_t{header.strippedSize};
+  if (loaderHeaderSize < std::int64_t{sizeOfHeaders_}) {
+    throw ImageLoadError(name_, "base of code",
+                         Hex(header.baseOfCode) + " puts the end of the headers inside the TE header or section table");
+  }
+  for (const PeSection& section : sections_) {
+    if (section.rawSize != 0 && section.rawOffset < loaderHeaderSize) {
+      throw ImageLoadError(name_, "layout",
+                           "section " + section.name + " data at file offset " + Hex(section.rawOffset) + ", below the header size " +
+                               Hex(static_cast<std::uint64_t>(loaderHeaderSize)) +
+                               " that a loader derives from the base of code: a loader would never copy it");
+    }
+  }
 }
 
 }  // namespace vorel::emulator

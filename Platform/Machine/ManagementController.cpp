@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 #include <stdexcept>
+#include <utility>
 
 #include "Hardware/ManagementController.h"
 
@@ -20,9 +21,45 @@ constexpr std::size_t kStoragePageSize = 4096;
 
 static_assert(ManagementController::kSettingsSize % kStoragePageSize == 0, "the storage is whole pages");
 
-// Fresh anonymous pages: page-aligned, zero, and only the pages touched cost
-// anything, so a board is cheap to make for every run.
+constexpr std::size_t kStoragePages = ManagementController::kSettingsSize / kStoragePageSize;
+
+// The storage of the controller dropped last, kept for the next: a fuzzer makes
+// a board for every input, and fresh pages cost a fault each on first touch.
+std::uint8_t* spareStorage = nullptr;
+
+// Makes kept storage all zero again: the pages in memory are cleared in place
+// (they stay mapped), the others dropped, which reads them as zero from then on
+// (untouched ones were zero already; dropping also covers a page swapped out).
+bool ClearStorage(std::uint8_t* storage) {
+  unsigned char resident[kStoragePages];
+  if (mincore(storage, ManagementController::kSettingsSize, resident) != 0) {
+    return false;
+  }
+  std::size_t dropFrom = 0;
+  for (std::size_t page = 0; page <= kStoragePages; page++) {
+    const bool kept = page < kStoragePages && (resident[page] & 1) != 0;
+    if (page == kStoragePages || kept) {
+      if (dropFrom < page &&
+          madvise(storage + dropFrom * kStoragePageSize, (page - dropFrom) * kStoragePageSize, MADV_DONTNEED) != 0) {
+        return false;
+      }
+      dropFrom = page + 1;
+    }
+    if (kept) {
+      std::memset(storage + page * kStoragePageSize, 0, kStoragePageSize);
+    }
+  }
+  return true;
+}
+
+// Page-aligned zero pages: the spare ones when there are, fresh ones otherwise.
 std::uint8_t* AllocateStorage() {
+  if (std::uint8_t* kept = std::exchange(spareStorage, nullptr)) {
+    if (ClearStorage(kept)) {
+      return kept;
+    }
+    munmap(kept, ManagementController::kSettingsSize);
+  }
   void* storage = mmap(nullptr, ManagementController::kSettingsSize, PROT_READ | PROT_WRITE,
                        MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (storage == MAP_FAILED) {
@@ -48,6 +85,10 @@ ManagementController::ManagementController(PortBus& bus, const ManagementControl
 }
 
 void ManagementController::FreeStorage::operator()(std::uint8_t* storage) const {
+  if (spareStorage == nullptr) {
+    spareStorage = storage;
+    return;
+  }
   munmap(storage, kSettingsSize);
 }
 

@@ -45,7 +45,9 @@ PortDevice* PortBus::DeviceAt(std::uint16_t port) const {
 }
 
 void PortBus::Record(const PortOperation& operation, bool interruptsEnabled) {
-  accesses_.push_back({operation, clock_->Now(), interruptsEnabled});
+  if (recording_) {
+    accesses_.push_back({operation, clock_->Now(), interruptsEnabled});
+  }
 }
 
 std::uint32_t PortBus::Read(std::uint16_t port, AccessWidth width, bool interruptsEnabled) {

@@ -65,6 +65,9 @@ class PortBus {
   const std::vector<PortAccess>& Accesses() const { return accesses_; }
   std::vector<PortOperation> Operations() const;
   void ClearAccesses() { accesses_.clear(); }
+  // On by default; a run that never reads the accesses back (a fuzzer's) turns
+  // it off, since keeping every one of them is most of what an access costs.
+  void SetRecording(bool recording) { recording_ = recording; }
 
  private:
   struct Claimed {
@@ -79,6 +82,7 @@ class PortBus {
   VirtualClock* clock_;  // a pointer, so a saved copy can be assigned back
   std::vector<Claimed> claims_;
   std::vector<PortAccess> accesses_;
+  bool recording_ = true;
 };
 
 }  // namespace vorel::machine

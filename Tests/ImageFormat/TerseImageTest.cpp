@@ -5,6 +5,7 @@
 // forgot either adjustment would map the wrong bytes or enter at the wrong place.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -12,6 +13,7 @@
 #include "Platform/ImageFormat/FirmwareFileFormat.h"
 #include "Platform/Emulator/GuestLayout.h"
 #include "Platform/ImageFormat/ImageBytes.h"
+#include "Platform/ImageFormat/PeFormat.h"
 #include "Platform/ImageFormat/PeImage.h"
 #include "Tests/Emulator/BlobMachine.h"
 #include "Tests/Support/SystemImages.h"
@@ -63,10 +65,46 @@ TEST(TerseImageTest, TheTeHeaderCarriesWhatTheStrippedHeadersSaid) {
   EXPECT_EQ(header.imageBase, kTestImagePreferredBase);
   EXPECT_EQ(header.relocationDirectoryRva, TestImage::SectionRva(2));
   EXPECT_NE(header.relocationDirectorySize, 0u);
-  EXPECT_EQ(te.size(), pe.size() - header.strippedSize + sizeof header);
-  EXPECT_TRUE(std::equal(te.begin() + sizeof header, te.end(), pe.begin() + header.strippedSize))
-      << "everything from the section table on is the PE32 file's";
+  // A PI loader takes the headers to end at BaseOfCode less the stripped bytes,
+  // plus the TE header: the first section's data start exactly there, and each
+  // section's data are the PE32 file's, trimmed to what they fill in memory.
+  const std::uint32_t loaderHeaderSize = sizeof header + header.baseOfCode - header.strippedSize;
+  EXPECT_EQ(header.baseOfCode, kCodeRva);
+  std::uint32_t expectedOffset = loaderHeaderSize;
+  for (std::uint32_t index = 0; index < header.numberOfSections; index++) {
+    const std::uint32_t entry = index * TestImageOffsets::kSectionHeaderSize;
+    const auto teSection = emulator::ReadAt<emulator::pe::SectionHeader>(te, sizeof header + entry);
+    const auto peSection = emulator::ReadAt<emulator::pe::SectionHeader>(pe, TestImageOffsets::kSectionTable + entry);
+    SCOPED_TRACE(std::string(peSection.name, strnlen(peSection.name, sizeof peSection.name)));
+    EXPECT_EQ(teSection.virtualAddress, peSection.virtualAddress);
+    EXPECT_EQ(teSection.sizeOfRawData, (peSection.virtualSize + 3) / 4 * 4);
+    const std::uint32_t teOffset = teSection.pointerToRawData - header.strippedSize + sizeof header;
+    EXPECT_EQ(teOffset, expectedOffset) << "packed after the header size, in table order";
+    ASSERT_LE(teOffset + teSection.sizeOfRawData, te.size());
+    EXPECT_TRUE(std::equal(te.begin() + teOffset, te.begin() + teOffset + teSection.sizeOfRawData,
+                           pe.begin() + peSection.pointerToRawData));
+    expectedOffset = teOffset + teSection.sizeOfRawData;
+  }
+  EXPECT_EQ(te.size(), expectedOffset);
   EXPECT_THROW(ffs::MakeTerseImage(te), ffs::FirmwareWriteError) << "a TE image is not made terse twice";
+}
+
+// The layout of a TE image made by dropping the PE32 headers alone: the section
+// table keeps the PE32 file offsets, so the code lies below the header size a
+// PI loader derives from the base of code, and such a loader never copies it.
+TEST(TerseImageTest, ATeImageWhoseSectionDataLieAmongItsHeadersIsRefused) {
+  const std::vector<std::uint8_t> pe = EntryAfterCode().Build();
+  const std::vector<std::uint8_t> te = ffs::MakeTerseImage(pe);
+  const auto header = emulator::ReadAt<pi::TeHeader>(te, 0);
+  std::vector<std::uint8_t> stripped(te.begin(), te.begin() + sizeof header);
+  stripped.insert(stripped.end(), pe.begin() + header.strippedSize, pe.end());
+  try {
+    PeImage::Parse("Stripped.te", stripped);
+    ADD_FAILURE() << "parsed without an error";
+  } catch (const emulator::ImageLoadError& error) {
+    EXPECT_EQ(error.Field(), "layout");
+    EXPECT_NE(error.Detail().find("section .text data at file offset"), std::string::npos) << error.Detail();
+  }
 }
 
 TEST(TerseImageTest, MappedAnywhereATeImageIsItsPe32ImageWithTheTeHeaderInPlaceOfTheHeaders) {
@@ -112,7 +150,10 @@ TEST(TerseImageTest, ACorruptTeHeaderIsALoadErrorNamingTheField) {
       {"shorter than its header", [](auto& te) { te.resize(sizeof(pi::TeHeader) - 1); }, "TE header"},
       {"not i386", [](auto& te) { Poke16(te, 2, 0x8664); }, "machine"},
       {"stripped size below the TE header", [](auto& te) { Poke16(te, 6, 39); }, "stripped size"},
-      {"stripped size too large for the raw data", [](auto& te) { Poke16(te, 6, 0x0F00); }, "section 0 (.text) raw data"},
+      {"stripped size too small for the raw data", [](auto& te) { Poke16(te, 6, sizeof(pi::TeHeader)); },
+       "section 0 (.text) raw data"},
+      {"base of code past the first section's data", [](auto& te) { Poke32(te, 12, 2 * kCodeRva); }, "layout"},
+      {"base of code inside the section table", [](auto& te) { Poke32(te, 12, 0); }, "base of code"},
       {"stripped size moving the headers onto the code", [](auto& te) { Poke16(te, 6, 0x1010); },
        "section 0 (.text) virtual address"},
       {"image base not page aligned", [](auto& te) { Poke32(te, 16, 0x00400800); }, "image base"},

@@ -72,6 +72,8 @@ std::vector<std::uint8_t> TestImage::Build() const {
   pe::OptionalHeader32 optional{};
   optional.magic = pe::kOptionalHeader32Magic;
   optional.addressOfEntryPoint = entryRva;
+  // As a linker sets it: where the first section, the code, begins.
+  optional.baseOfCode = SectionRva(0);
   optional.imageBase = kTestImagePreferredBase;
   optional.sectionAlignment = 0x1000;
   optional.fileAlignment = kTestImageFileAlignment;

@@ -1,20 +1,24 @@
 // vorel-ffs: packs a PEIM's PE32 image into a PI firmware file (dependency
 // expression, the image as a TE or PE32 section, user-interface name, version)
-// and, when asked, that file into a one-file firmware volume.
+// and, when asked, that file into a one-file firmware volume; or adds firmware
+// files to the compressed PEI volume of a flash image.
 //
 //   vorel-ffs --image M.efi --name GUID --depex GUID|TRUE --ui NAME --version TEXT
 //             [--build-number N] [--form te|pe32] --ffs M.ffs [--fv M.fv]
+//   vorel-ffs insert --flash FIRMWARE.fd --file A.ffs [--file B.ffs ...] --out PATCHED.fd
 #include <CLI/CLI.hpp>
 
 #include <fstream>
 #include <iostream>
 #include <iterator>
 #include <map>
+#include <string_view>
 
 #include "Platform/Emulator/EmulatorError.h"
 #include "Platform/ImageFormat/PeImage.h"
 #include "Tools/vorel-ffs/FirmwareFileWriter.h"
 #include "Tools/vorel-ffs/FirmwareVolumeWriter.h"
+#include "Tools/vorel-ffs/PeiVolumeInsertion.h"
 #include "Tools/vorel-ffs/TerseImage.h"
 #include "Tools/vorel-ffs/WriteError.h"
 
@@ -68,9 +72,45 @@ vorel::ffs::Dependency DependencyOf(const std::vector<std::string>& terms) {
   return guids;
 }
 
+int Insert(int argc, char** argv) {
+  CLI::App app("Adds firmware files to the compressed PEI volume of a flash image", "vorel-ffs insert");
+  std::string flashPath, outPath;
+  std::vector<std::string> filePaths;
+  app.add_option("--flash", flashPath, "The flash image to add to")->required();
+  app.add_option("--file", filePaths, "A firmware file to add (in this order)")->required();
+  app.add_option("--out", outPath, "The flash image to write")->required();
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& error) {
+    return app.exit(error) == 0 ? 0 : kExitBadCommandLine;
+  }
+  try {
+    std::vector<vorel::ffs::InsertedFile> files;
+    for (const std::string& path : filePaths) {
+      files.push_back({path, ReadFile(path)});
+    }
+    const vorel::ffs::PeiVolumeInsertion inserted = vorel::ffs::InsertIntoPeiVolume(ReadFile(flashPath), files);
+    WriteFile(outPath, inserted.flash);
+    for (std::size_t index = 0; index < filePaths.size(); index++) {
+      std::cout << filePaths[index] << ": at offset 0x" << std::hex << inserted.fileOffsets[index] << std::dec
+                << " of the PEI volume\n";
+    }
+    std::cout << "PEI volume free space: " << inserted.peiVolumeFreeBefore << " -> " << inserted.peiVolumeFreeAfter
+              << " bytes; compressed volumes: " << inserted.compressedBefore << " -> " << inserted.compressedAfter
+              << " bytes\n";
+  } catch (const vorel::ffs::FirmwareWriteError& error) {
+    std::cerr << "vorel-ffs insert: " << error.what() << "\n";
+    return kExitWriteFailed;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::string_view(argv[1]) == "insert") {
+    return Insert(argc - 1, argv + 1);
+  }
   CLI::App app("Packs a PEIM image into a PI firmware file and a one-file firmware volume", "vorel-ffs");
   std::string imagePath, nameText, userInterface, version, ffsPath, fvPath;
   std::vector<std::string> depex;

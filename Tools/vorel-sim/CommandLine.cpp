@@ -48,6 +48,7 @@ struct Request {
   bool recordsOnly = false;
   bool quiet = false;
   std::optional<std::string> imageFrom;
+  std::optional<std::string> machine;
   RunOptions run;
   DecodeRequest decode;
 };
@@ -70,6 +71,11 @@ void DefineRunOptions(CLI::App& app, Request& request) {
           "Also show every port and settings-window access, by stage, with its virtual time");
   app.add_option("--image-from", request.imageFrom, "Take the module from its .efi (the default) or from its .ffs")
       ->check(CLI::IsMember({"efi", "ffs"}))
+      ->multi_option_policy(CLI::MultiOptionPolicy::Throw);
+  app.add_option("--machine", request.machine,
+                 "Run on the modelled PC (pc, the default) or on QEMU under its 32-bit OVMF firmware (ovmf; "
+                 "docs/real-firmware.md)")
+      ->check(CLI::IsMember({"pc", "ovmf"}))
       ->multi_option_policy(CLI::MultiOptionPolicy::Throw);
   AddFlag(app, "--profile", request.run.profile,
           "Also show, for the start-up and each report, the module's instructions by function (emulated run)")
@@ -205,7 +211,8 @@ int RunCommandLine(int argc, char** argv, const Program& program) {
   }
   if (request.decode.chosen) {
     if (request.scenario || request.json || request.recordsOnly || request.quiet || request.run.traceIo ||
-        request.run.profile || request.imageFrom || request.run.gdbAddress || request.run.coverageFile) {
+        request.run.profile || request.imageFrom || request.machine || request.run.gdbAddress ||
+        request.run.coverageFile) {
       std::cerr << program.name << ": a run's options do not go with 'decode', which takes its own after it ("
                 << program.name << " decode --help)\n";
       return kExitBadInput;
@@ -213,6 +220,7 @@ int RunCommandLine(int argc, char** argv, const Program& program) {
     return RunDecode(request.decode, program.name);
   }
   request.run.imageFrom = request.imageFrom == "ffs" ? emulator::ImageSource::kFfs : emulator::ImageSource::kEfi;
+  request.run.machine = request.machine == "ovmf" ? Machine::kOvmf : Machine::kModelled;
   return Run(program, request, argv[0]);
 }
 

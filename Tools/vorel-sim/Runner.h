@@ -21,7 +21,12 @@ namespace vorel::sim {
 // it has used this much virtual time, so they agree on what is a runaway.
 inline constexpr machine::Picoseconds kCallVirtualTimeBound = machine::kPicosecondsPerSecond;
 
+// Which machine runs the scenario: the modelled PC (emulated or native), or
+// QEMU's PC under its 32-bit OVMF firmware (vorel-sim only).
+enum class Machine { kModelled, kOvmf };
+
 struct RunOptions {
+  Machine machine = Machine::kModelled;
   // Keep every port and window access with its virtual time.
   bool traceIo = false;
   // Count the module's instructions by function in each stage (emulated runs).

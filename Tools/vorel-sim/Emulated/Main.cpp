@@ -10,6 +10,7 @@
 #include "Tools/vorel-sim/CommandLine.h"
 #include "Tools/vorel-sim/Emulated/EmulatedRunner.h"
 #include "Tools/vorel-sim/Emulated/ImageFolder.h"
+#include "Tools/vorel-sim/Ovmf/OvmfRunner.h"
 #include "Tools/vorel-sim/Sha256.h"
 
 #ifndef VOREL_IMAGE_DIR
@@ -43,6 +44,23 @@ std::string ImageHashes() {
   return lines;
 }
 
+// The ovmf machine's parts: the qemu board's images beside the default board's,
+// Debian's 32-bit OVMF and QEMU, unless the environment names others.
+vorel::sim::OvmfMachine OvmfMachine() {
+  vorel::sim::OvmfMachine machine;
+  machine.boardImages = ImageDirectory() / "qemu";
+  if (const char* code = std::getenv("VOREL_OVMF_CODE"); code != nullptr && *code != '\0') {
+    machine.firmwareCode = code;
+  }
+  if (const char* variables = std::getenv("VOREL_OVMF_VARS"); variables != nullptr && *variables != '\0') {
+    machine.firmwareVariables = variables;
+  }
+  if (const char* qemu = std::getenv("VOREL_QEMU"); qemu != nullptr && *qemu != '\0') {
+    machine.qemu = qemu;
+  }
+  return machine;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -53,6 +71,9 @@ int main(int argc, char** argv) {
                       "(docs/scenario-format.md, docs/json-output.md)",
        .runner =
            [](const vorel::sim::Scenario& scenario, const vorel::sim::RunOptions& options) {
+             if (options.machine == vorel::sim::Machine::kOvmf) {
+               return vorel::sim::RunOnOvmf(scenario, options, OvmfMachine());
+             }
              return vorel::sim::RunEmulated(
                  scenario, options,
                  [](vorel::emulator::ImageSource module) {
@@ -63,5 +84,11 @@ int main(int argc, char** argv) {
        .versionDetails = ImageHashes,
        .environment = "  VOREL_IMAGE_DIR  the folder of the module image to run, VorelEventWorkerPei.efi, with its\n"
                       "                   link map VorelEventWorkerPei.map where there is one (it names the\n"
-                      "                   functions of a fault); default " VOREL_IMAGE_DIR "\n"});
+                      "                   functions of a fault); default " VOREL_IMAGE_DIR "; the qemu board's\n"
+                      "                   images (--machine ovmf) in its qemu/ folder\n"
+                      "  VOREL_OVMF_CODE  the 32-bit OVMF code image (--machine ovmf); default\n"
+                      "                   /usr/share/OVMF/OVMF32_CODE_4M.secboot.fd\n"
+                      "  VOREL_OVMF_VARS  its variable store, copied for each run; default\n"
+                      "                   /usr/share/OVMF/OVMF32_VARS_4M.fd\n"
+                      "  VOREL_QEMU       the QEMU program; default qemu-system-i386\n"});
 }

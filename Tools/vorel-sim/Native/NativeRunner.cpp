@@ -94,6 +94,9 @@ SimulationResult RunNative(const Scenario& scenario, const RunOptions& options) 
   SimulationResult result;
   result.runner = "native";
   result.scenario = scenario.source;
+  if (options.machine == Machine::kOvmf) {
+    throw RunnerUsageError("--machine ovmf boots QEMU, which vorel-sim does: use vorel-sim --machine ovmf");
+  }
   if (options.profile) {
     throw RunnerError("--profile counts the module's instructions, which only the emulated run (vorel-sim) does");
   }

@@ -21,9 +21,12 @@ namespace vorel::fuzz {
 namespace {
 
 constexpr std::uint8_t kClockIndexKeptBit = 0x80;
-// Bytes painted below the caller's frame: deeper than any call of the module goes.
-constexpr std::size_t kPaintedStack = 48 * 1024;
+// Bytes painted below the caller's frame: deeper than any call of the module
+// goes, which the guard at the bottom of them shows after every call.
+constexpr std::size_t kPaintedStack = 16 * 1024;
 constexpr std::size_t kPaintGap = 256;
+constexpr std::size_t kPaintGuard = 1024;
+constexpr std::uint32_t kStackPaintWord = 0x01010101u * kStackPaint;
 
 // The call's deadline, checked on every pause hint of the module.
 const machine::VirtualClock* boundedClock = nullptr;
@@ -33,13 +36,26 @@ const char* boundedCall = "";
 // The time-zone record of the module's data, as the image carries it.
 const TIME_ZONE_RECORD pristineTimeZone = TimeZoneRecord;
 
-// Writes below this function's own frame, where the module's frames will lie;
-// no instrumented access, since nothing lives there.
-__attribute__((noinline, no_sanitize("address"))) void PaintStack() {
-  volatile std::uint8_t* below = static_cast<volatile std::uint8_t*>(__builtin_frame_address(0));
-  for (std::size_t offset = kPaintGap; offset < kPaintedStack; offset++) {
-    below[-static_cast<std::ptrdiff_t>(offset)] = kStackPaint;
+// Writes below this function's own frame, where the module's frames will lie, a
+// word at a time; no instrumented access, since nothing lives there. Gives the
+// deepest painted word.
+__attribute__((noinline, no_sanitize("address"))) volatile std::uint32_t* PaintStack() {
+  auto* below = static_cast<std::uint8_t*>(__builtin_frame_address(0));
+  auto* words = reinterpret_cast<volatile std::uint32_t*>(below - kPaintedStack);
+  for (std::size_t index = 0; index < (kPaintedStack - kPaintGap) / sizeof(std::uint32_t); index++) {
+    words[index] = kStackPaintWord;
   }
+  return words;
+}
+
+// Whether the deepest painted bytes are untouched: the call's frames stayed above them.
+__attribute__((noinline, no_sanitize("address"))) bool StackGuardIntact(volatile std::uint32_t* deepest) {
+  for (std::size_t index = 0; index < kPaintGuard / sizeof(std::uint32_t); index++) {
+    if (deepest[index] != kStackPaintWord) {
+      return false;
+    }
+  }
+  return true;
 }
 
 void Check(bool holds, const char* call, const char* what) {
@@ -58,6 +74,8 @@ void PropertyFails(const char* what) {
 
 FuzzPlatform::FuzzPlatform(const machine::BoardConfiguration& configuration, const PlatformFaults& faults)
     : board(configuration) {
+  // The properties read the devices, never the list of accesses.
+  board.bus.SetRecording(false);
   gPeiFoundationConfiguration = {};
   gPeiFoundationConfiguration.HandlerPpiAbsent = faults.handlerAbsent ? 1 : 0;
   test::RestoreModuleImageData();
@@ -121,9 +139,10 @@ std::uint32_t FuzzPlatform::Call(const char* what, machine::Picoseconds bound,
   boundedClock = &board.clock;
   deadline = start + bound;
   boundedCall = what;
-  PaintStack();
+  volatile std::uint32_t* const deepest = PaintStack();
   const std::uint32_t result = call();
   boundedClock = nullptr;
+  Check(StackGuardIntact(deepest), what, "the call stays above the deepest painted bytes");
   Check(board.clock.Now() - start <= bound, what, "the call ends within its virtual-time bound");
   const Selectors after = ReadSelectors();
   Check(after.clockIndexBit7 == before.clockIndexBit7, what, "bit 7 of the clock's index port is kept");

@@ -1,0 +1,26 @@
+/** @file
+  The lines the QEMU board writes to the debug console, each starting with a
+  fixed prefix so that a host finds them among the firmware's own output:
+    vorel-record KIND SIZE BYTES          one event record (hexadecimal)
+    vorel-board router STATUS             the registration with the router
+    vorel-replay report INDEX             report INDEX (from 0) is made next
+    vorel-replay address ADDRESS          where its payload lay (the reporter's buffer)
+    vorel-replay result STATUS            what the worker returned for it, if it was called
+    vorel-replay replayed COUNT           the host's reports are all replayed
+    vorel-replay no-file STATUS | bad-file AT
+**/
+#ifndef VOREL_QEMU_BOARD_LINES_H_
+#define VOREL_QEMU_BOARD_LINES_H_
+
+#define BOARD_LINE_RECORD        "vorel-record "
+#define BOARD_LINE_BOARD         "vorel-board "
+#define BOARD_LINE_REPLAY        "vorel-replay "
+#define BOARD_OUTCOME_ROUTER     "router "
+#define BOARD_OUTCOME_REPORT     "report "
+#define BOARD_OUTCOME_ADDRESS    "address "
+#define BOARD_OUTCOME_RESULT     "result "
+#define BOARD_OUTCOME_REPLAYED   "replayed "
+#define BOARD_OUTCOME_NO_FILE    "no-file "
+#define BOARD_OUTCOME_BAD_FILE   "bad-file "
+
+#endif

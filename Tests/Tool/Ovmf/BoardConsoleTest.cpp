@@ -1,0 +1,71 @@
+// The QEMU board's debug-console lines read back: records go to the report they
+// followed, the payload address and the worker's result to theirs, the
+// firmware's own lines are passed over, and a board line that does not read is
+// an error rather than a record lost.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Tools/vorel-sim/Ovmf/BoardConsole.h"
+#include "Tools/vorel-sim/Runner.h"
+
+namespace vorel::sim::test {
+namespace {
+
+TEST(BoardConsoleTest, RecordsResultsAndAddressesGoToTheReportTheyFollow) {
+  const BoardConsole console = ReadBoardConsole(
+      "Some line of the firmware's own\n"
+      "vorel-board router 00000000\n"
+      "vorel-record 00000001 0002 BEEF\n"
+      "vorel-replay report 00000000\n"
+      "vorel-record 00000001 0003 0102FF\n"
+      "vorel-record 00000002 0000 \n"
+      "vorel-replay address 0EF3E480\n"
+      "vorel-replay result 00000000\n"
+      "vorel-replay report 00000001\n"
+      "vorel-replay result 80000002\n"
+      "vorel-replay replayed 00000002\n");
+  ASSERT_TRUE(console.routerStatus);
+  EXPECT_EQ(*console.routerStatus, 0u);
+  ASSERT_EQ(console.recordsBeforeReplay.size(), 1u);
+  EXPECT_EQ(console.recordsBeforeReplay[0].bytes, (std::vector<std::uint8_t>{0xBE, 0xEF}));
+  ASSERT_EQ(console.reports.size(), 2u);
+  ASSERT_EQ(console.reports[0].records.size(), 2u);
+  EXPECT_EQ(console.reports[0].records[0].kind, 1u);
+  EXPECT_EQ(console.reports[0].records[0].bytes, (std::vector<std::uint8_t>{0x01, 0x02, 0xFF}));
+  EXPECT_EQ(console.reports[0].records[1].kind, 2u);
+  EXPECT_TRUE(console.reports[0].records[1].bytes.empty());
+  EXPECT_EQ(console.reports[0].address, 0x0EF3E480u);
+  EXPECT_EQ(console.reports[0].result, 0u);
+  EXPECT_TRUE(console.reports[1].records.empty());
+  EXPECT_FALSE(console.reports[1].address);
+  EXPECT_EQ(console.reports[1].result, 0x80000002u);
+  EXPECT_EQ(console.replayEnd, "replayed");
+  EXPECT_EQ(console.replayEndValue, 2u);
+}
+
+TEST(BoardConsoleTest, AReportWithoutAResultLineHasNone) {
+  const BoardConsole console = ReadBoardConsole("vorel-replay report 00000000\nvorel-replay no-file 8000000E\n");
+  ASSERT_EQ(console.reports.size(), 1u);
+  EXPECT_FALSE(console.reports[0].result) << "the worker was never called";
+  EXPECT_EQ(console.replayEnd, "no-file");
+  EXPECT_EQ(console.replayEndValue, 0x8000000Eu);
+}
+
+TEST(BoardConsoleTest, ABoardLineThatDoesNotReadIsAnError) {
+  const std::vector<std::pair<const char*, std::string>> cases = {
+      {"record bytes fewer than its size", "vorel-record 00000001 0003 0102\n"},
+      {"record bytes not hexadecimal", "vorel-record 00000001 0001 ZZ\n"},
+      {"record kind missing", "vorel-record\n"},
+      {"router status not a number", "vorel-board router OK\n"},
+      {"an unknown replay line", "vorel-replay started 00000000\n"},
+      {"reports out of order", "vorel-replay report 00000001\n"},
+  };
+  for (const auto& [name, text] : cases) {
+    SCOPED_TRACE(name);
+    EXPECT_THROW(ReadBoardConsole(text), RunnerError);
+  }
+}
+
+}  // namespace
+}  // namespace vorel::sim::test

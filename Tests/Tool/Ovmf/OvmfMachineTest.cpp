@@ -1,0 +1,98 @@
+// The module in a real firmware: QEMU's q35 PC under Debian's 32-bit OVMF, its
+// PEI Foundation dispatching the module's firmware file. Two boots, each
+// bounded in time and killed at its end: the default boot's reports give, on
+// QEMU, the records the emulated and the native runs give, byte for byte and in
+// the same calls; and a firmware holding the module but not the board's PEIM
+// still reaches the shell (the module waits for the handler PPI, harmlessly).
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+#include <iterator>
+
+#include "Tests/Tool/ProgramRun.h"
+#include "Tools/vorel-ffs/PeiVolumeInsertion.h"
+#include "Tools/vorel-sim/Ovmf/QemuBoot.h"
+
+namespace vorel::sim::test {
+namespace {
+
+using nlohmann::json;
+
+// Far above the few seconds a boot takes with TCG on a loaded 2-core machine.
+constexpr std::chrono::seconds kBootBound{120};
+// What the shell prints once it runs (it then waits 5 s for a key).
+constexpr const char* kShellStarted = "startup.nsh";
+
+std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& path) {
+  std::ifstream stream(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
+}
+
+// Each report's records (kind and bytes) and what the worker returned.
+std::vector<std::pair<json, json>> RecordsOf(const ProgramRun& run) {
+  const json document = json::parse(run.out);
+  std::vector<std::pair<json, json>> reports;
+  for (const json& report : document.at("reports")) {
+    json records = json::array();
+    for (const json& record : report.at("records")) {
+      records.push_back({record.at("kind"), record.at("bytes")});
+    }
+    reports.emplace_back(records, report.at("result"));
+  }
+  return reports;
+}
+
+TEST(OvmfMachineTest, TheDefaultBootsRecordsOnQemuAreTheEmulatedAndNativeRunsRecords) {
+  const ProgramRun ovmf = RunProgram(VOREL_EMULATED_SIM, {"--machine", "ovmf", "--json"});
+  ASSERT_EQ(ovmf.exitStatus, 0) << ovmf.err;
+  const json document = json::parse(ovmf.out);
+  EXPECT_EQ(document.at("runner"), "ovmf");
+  EXPECT_TRUE(document.at("start").at("registered").get<bool>()) << "the real Foundation dispatched the module";
+  const std::vector<std::pair<json, json>> onQemu = RecordsOf(ovmf);
+  ASSERT_EQ(onQemu.size(), 9u) << "every report of the default boot was replayed";
+  std::size_t records = 0;
+  for (const auto& report : onQemu) {
+    records += report.first.size();
+  }
+  EXPECT_EQ(records, 8u) << "the records arrived";
+
+  for (const ToolProgram& program : AvailablePrograms()) {
+    SCOPED_TRACE(program.name);
+    const ProgramRun modelled = RunProgram(program.path, {"--json"});
+    ASSERT_EQ(modelled.exitStatus, 0) << modelled.err;
+    const std::vector<std::pair<json, json>> expected = RecordsOf(modelled);
+    ASSERT_EQ(expected.size(), onQemu.size());
+    for (std::size_t index = 0; index < expected.size(); index++) {
+      SCOPED_TRACE("report " + std::to_string(index + 1));
+      EXPECT_EQ(onQemu[index].first, expected[index].first) << "records, time stamps included";
+      EXPECT_EQ(onQemu[index].second, expected[index].second) << "the worker's result";
+    }
+  }
+}
+
+TEST(OvmfMachineTest, AFirmwareWithTheModuleButNotTheBoardsPeimStillReachesTheShell) {
+  const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / "vorel-ovmf-without-board";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  const ffs::PeiVolumeInsertion patched = ffs::InsertIntoPeiVolume(
+      ReadBytes(VOREL_OVMF_CODE),
+      {{"VorelEventWorkerPei.ffs", ReadBytes(std::filesystem::path(VOREL_IMAGE_DIR) / "qemu" / "VorelEventWorkerPei.ffs")}});
+  {
+    std::ofstream out(folder / "code.fd", std::ios::binary);
+    out.write(reinterpret_cast<const char*>(patched.flash.data()), static_cast<std::streamsize>(patched.flash.size()));
+  }
+  QemuBoot boot;
+  boot.firmwareCode = folder / "code.fd";
+  boot.firmwareVariables = VOREL_OVMF_VARS;
+  boot.folder = folder;
+  boot.untilSerialShows = kShellStarted;
+  boot.bound = kBootBound;
+  const QemuBootResult booted = BootQemu(boot);
+  EXPECT_TRUE(booted.reached) << "serial port:\n" << booted.serial << "\nQEMU:\n" << booted.qemuMessages;
+  EXPECT_EQ(booted.debugConsole.find("vorel-"), std::string::npos) << "no board, so no record: " << booted.debugConsole;
+}
+
+}  // namespace
+}  // namespace vorel::sim::test

@@ -1,0 +1,88 @@
+#include "Tools/vorel-sim/Ovmf/BoardConsole.h"
+
+#include <sstream>
+
+#include "Platform/QemuBoardPeim/BoardLines.h"
+#include "Tools/vorel-sim/Runner.h"
+
+namespace vorel::sim {
+
+namespace {
+
+// What every line of the board starts with.
+constexpr const char* kBoardLinePrefix = "vorel-";
+
+std::uint32_t HexNumber(const std::string& text, const std::string& line) {
+  std::size_t used = 0;
+  unsigned long value = 0;
+  try {
+    value = std::stoul(text, &used, 16);
+  } catch (const std::exception&) {
+    used = 0;
+  }
+  if (used == 0 || used != text.size() || value > UINT32_MAX) {
+    throw RunnerError("the QEMU board wrote a line that does not read: " + line);
+  }
+  return static_cast<std::uint32_t>(value);
+}
+
+LoggedRecord RecordOf(std::istringstream& fields, const std::string& line) {
+  std::string kind, size, hex;
+  fields >> kind >> size >> hex;
+  LoggedRecord record;
+  record.kind = HexNumber(kind, line);
+  const std::uint32_t length = HexNumber(size, line);
+  if (hex.size() != 2 * std::size_t{length}) {
+    throw RunnerError("the QEMU board wrote a record whose bytes are not its size: " + line);
+  }
+  for (std::size_t index = 0; index < hex.size(); index += 2) {
+    record.bytes.push_back(static_cast<std::uint8_t>(HexNumber(hex.substr(index, 2), line)));
+  }
+  return record;
+}
+
+bool StartsWith(const std::string& line, const char* prefix) { return line.rfind(prefix, 0) == 0; }
+
+}  // namespace
+
+BoardConsole ReadBoardConsole(const std::string& text) {
+  BoardConsole console;
+  std::istringstream lines(text);
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::istringstream fields(line);
+    std::string prefix, what, value;
+    if (StartsWith(line, BOARD_LINE_RECORD)) {
+      fields >> prefix;
+      LoggedRecord record = RecordOf(fields, line);
+      (console.reports.empty() ? console.recordsBeforeReplay : console.reports.back().records).push_back(std::move(record));
+    } else if (StartsWith(line, BOARD_LINE_BOARD)) {
+      fields >> prefix >> what >> value;
+      console.routerStatus = HexNumber(value, line);
+    } else if (StartsWith(line, BOARD_LINE_REPLAY)) {
+      fields >> prefix >> what >> value;
+      const std::uint32_t number = HexNumber(value, line);
+      if (what + " " == BOARD_OUTCOME_REPORT) {
+        if (number != console.reports.size()) {
+          throw RunnerError("the QEMU board replayed its reports out of order: " + line);
+        }
+        console.reports.emplace_back();
+      } else if (what + " " == BOARD_OUTCOME_ADDRESS && !console.reports.empty()) {
+        console.reports.back().address = number;
+      } else if (what + " " == BOARD_OUTCOME_RESULT && !console.reports.empty()) {
+        console.reports.back().result = number;
+      } else if (what + " " == BOARD_OUTCOME_REPLAYED || what + " " == BOARD_OUTCOME_NO_FILE ||
+                 what + " " == BOARD_OUTCOME_BAD_FILE) {
+        console.replayEnd = what;
+        console.replayEndValue = number;
+      } else {
+        throw RunnerError("the QEMU board wrote a line that does not read: " + line);
+      }
+    } else if (StartsWith(line, kBoardLinePrefix)) {
+      throw RunnerError("the QEMU board wrote a line that does not read: " + line);
+    }
+  }
+  return console;
+}
+
+}  // namespace vorel::sim

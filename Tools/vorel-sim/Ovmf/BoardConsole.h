@@ -1,0 +1,36 @@
+// What the QEMU board's PEIM wrote to the debug console, read back: the router
+// registration, then for each replayed report its records, the reporter's
+// payload address and what the worker returned. The line format is
+// Platform/QemuBoardPeim/BoardLines.h; other lines (the firmware's own) are
+// passed over.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Tools/vorel-sim/SimulationResult.h"
+
+namespace vorel::sim {
+
+struct ReplayedOnBoard {
+  std::optional<std::uint32_t> address;
+  std::optional<std::uint32_t> result;
+  std::vector<LoggedRecord> records;
+};
+
+struct BoardConsole {
+  std::optional<std::uint32_t> routerStatus;
+  // Records logged before the first replayed report (a status code of the firmware's own).
+  std::vector<LoggedRecord> recordsBeforeReplay;
+  std::vector<ReplayedOnBoard> reports;
+  // "replayed", "no-file" or "bad-file" with its number, once the replay has ended.
+  std::optional<std::string> replayEnd;
+  std::uint32_t replayEndValue = 0;
+};
+
+// A line that starts with a board prefix but is not well formed is a RunnerError.
+BoardConsole ReadBoardConsole(const std::string& text);
+
+}  // namespace vorel::sim
