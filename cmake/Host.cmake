@@ -9,6 +9,7 @@ set(VOREL_NATIVE_DIR ${VOREL_SOURCE_ROOT}/build/native CACHE PATH
 vorel_add_host_library(VorelMachine ${VOREL_MACHINE_SOURCES})
 
 foreach(part Platform/DebugInfo Platform/Emulator Platform/Debugger Tools Tools/vorel-ffs Tests/ImageFormat
-             Tests/DebugInfo Tests/Emulator Tests/System Tests/Tool Tests/Debugger Tests/Fuzz/Image Benchmarks)
+             Tests/DebugInfo Tests/Emulator Tests/System Tests/Tool Tests/Debugger Tests/Fuzz/Image Tests/Scripts
+             Benchmarks)
   add_subdirectory(${VOREL_SOURCE_ROOT}/${part} ${CMAKE_BINARY_DIR}/${part})
 endforeach()

@@ -333,6 +333,47 @@ TEST_F(VorelEventRecordTest, ATableTextIsCopiedWithItsZeroAndCountedWithOneMore)
   EXPECT_EQ(Logged(), std::vector<Bytes>{Record(kRow6, kClockStamp, kClockStamp, {'F', 'A', 'N', 0, 0})});
 }
 
+// The data types by the numbers a report writes, so that the module's names for
+// them cannot drift from the record format unseen.
+TEST_F(VorelEventRecordTest, TheDataTypesAreTheNumbersZeroThreeAndNine) {
+  constexpr std::size_t kRow7Slot = 7;
+  struct Case {
+    const char* name;
+    std::uint8_t dataType;
+    Bytes reported;
+    Bytes payload;
+  };
+  const Case cases[] = {
+      {"0: the row's text, its zero and one more", 0, Pattern(4), {'F', 'A', 'N', 0, 0}},
+      {"3: Size bytes of the payload", 3, Pattern(4), Pattern(4)},
+      {"9: the text the payload holds", 9, Concat({0x99}, Text("TEXT")), Text("TEXT")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StartModule(true);
+    EVENT_DEFINITION& row = EventDefinitionTable[kRow7Slot];
+    ASSERT_EQ(row.StatusCodeValue, kRow7.value);
+    std::strcpy(row.DefaultText, "FAN");
+    const EFI_STATUS result = Send({.value = kRow7.value, .dataType = c.dataType, .size = 4, .payload = c.reported});
+    std::memset(row.DefaultText, 0, sizeof(row.DefaultText));
+
+    EXPECT_EQ(result, EFI_SUCCESS);
+    EXPECT_EQ(Logged(), std::vector<Bytes>{Record(kRow7, kClockStamp, kClockStamp, c.payload)});
+    EXPECT_TRUE(Diagnostics().empty());
+  }
+}
+
+// The worker's copy of the data block lies where the previous report's copy lay:
+// a report without a block must not read the block of the one before.
+TEST_F(VorelEventRecordTest, AReportWithoutADataBlockAfterOneWithABlockGivesTheHeaderAlone) {
+  EXPECT_EQ(Send({.value = kRow6.value, .size = 10, .payload = Pattern(10)}), EFI_SUCCESS);
+  EXPECT_EQ(Send({.value = kRow7.value, .placement = EVENT_REPORTER_NO_DATA_BLOCK}), EFI_SUCCESS);
+
+  EXPECT_EQ(Logged(), (std::vector<Bytes>{Record(kRow6, kClockStamp, kClockStamp, Pattern(10)),
+                                          Record(kRow7, kClockStamp, kClockStamp)}));
+  EXPECT_TRUE(Diagnostics().empty());
+}
+
 TEST_F(VorelEventRecordTest, ASizedPayloadOfSizeZeroAssertsAndGivesTheHeaderAlone) {
   EXPECT_EQ(Send({.value = kRow6.value, .size = 0, .payload = Pattern(10)}), EFI_SUCCESS);
   EXPECT_EQ(Logged(), std::vector<Bytes>{Record(kRow6, kClockStamp, kClockStamp)});
