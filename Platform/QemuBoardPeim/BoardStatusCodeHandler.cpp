@@ -3,6 +3,8 @@
 **/
 #include "Platform/QemuBoardPeim/BoardStatusCodeHandler.h"
 
+#include "Platform/QemuBoardPeim/BoardClock.h"
+#include "Platform/QemuBoardPeim/BoardLines.h"
 #include "Platform/QemuBoardPeim/ReportReplay.h"
 
 namespace {
@@ -24,7 +26,9 @@ EFI_STATUS EFIAPI Register (IN STATUS_CODE_CALLBACK Callback)
   // The module registers from its entry; its worker then sees the host's
   // reports as it would see any component's, through ReportStatusCode.
   if (mCallbackCount == 1) {
+    BoardWriteClockLine (BOARD_CLOCK_AFTER);
     ReplayHostReports ();
+    BoardWriteClockLine (BOARD_CLOCK_END);
   }
   return EFI_SUCCESS;
 }

@@ -5,6 +5,7 @@
 **/
 #include "Base.h"
 #include "Pi/PeiServices.h"
+#include "Platform/QemuBoardPeim/BoardClock.h"
 #include "Platform/QemuBoardPeim/BoardLines.h"
 #include "Platform/QemuBoardPeim/BoardStatusCodeHandler.h"
 #include "Platform/QemuBoardPeim/DebugConsole.h"
@@ -36,6 +37,7 @@ VOID WriteStatusLine (CONST CHAR8 *What, EFI_STATUS Status)
 extern "C" EFI_STATUS EFIAPI QemuBoardPeimEntry (IN EFI_PEI_FILE_HANDLE FileHandle, IN CONST EFI_PEI_SERVICES **PeiServices)
 {
   (VOID)FileHandle;
+  BoardWriteClockLine (BOARD_CLOCK_BEFORE);
   EFI_PEI_RSC_HANDLER_PPI *Router = nullptr;
   EFI_STATUS Status = (*PeiServices)->LocatePpi (PeiServices, &gEfiPeiRscHandlerPpiGuid, 0, nullptr, (VOID **)&Router);
   if (!EFI_ERROR (Status)) {

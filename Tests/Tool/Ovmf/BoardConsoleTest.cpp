@@ -16,6 +16,7 @@ TEST(BoardConsoleTest, RecordsResultsAndAddressesGoToTheReportTheyFollow) {
   const BoardConsole console = ReadBoardConsole(
       "Some line of the firmware's own\n"
       "vorel-board router 00000000\n"
+      "vorel-board clock-before 530026000900041403242602008020\n"
       "vorel-record 00000001 0002 BEEF\n"
       "vorel-replay report 00000000\n"
       "vorel-record 00000001 0003 0102FF\n"
@@ -24,9 +25,18 @@ TEST(BoardConsoleTest, RecordsResultsAndAddressesGoToTheReportTheyFollow) {
       "vorel-replay result 00000000\n"
       "vorel-replay report 00000001\n"
       "vorel-replay result 80000002\n"
-      "vorel-replay replayed 00000002\n");
+      "vorel-replay replayed 00000002\n"
+      "vorel-board clock-end 540026000900041403242602008020\n");
   ASSERT_TRUE(console.routerStatus);
   EXPECT_EQ(*console.routerStatus, 0u);
+  ASSERT_TRUE(console.clockBefore);
+  EXPECT_EQ(console.clockBefore->timeAndControl[0x00], 0x53);
+  EXPECT_EQ(console.clockBefore->timeAndControl[0x0A], 0x26);
+  EXPECT_EQ(console.clockBefore->timeAndControl[0x0D], 0x80);
+  EXPECT_EQ(console.clockBefore->century, 0x20);
+  EXPECT_FALSE(console.clockAfter);
+  ASSERT_TRUE(console.clockEnd);
+  EXPECT_EQ(console.clockEnd->timeAndControl[0x00], 0x54);
   ASSERT_EQ(console.recordsBeforeReplay.size(), 1u);
   EXPECT_EQ(console.recordsBeforeReplay[0].bytes, (std::vector<std::uint8_t>{0xBE, 0xEF}));
   ASSERT_EQ(console.reports.size(), 2u);
@@ -58,6 +68,8 @@ TEST(BoardConsoleTest, ABoardLineThatDoesNotReadIsAnError) {
       {"record bytes not hexadecimal", "vorel-record 00000001 0001 ZZ\n"},
       {"record kind missing", "vorel-record\n"},
       {"router status not a number", "vorel-board router OK\n"},
+      {"clock registers one byte short", "vorel-board clock-end 5400260009001403\n"},
+      {"an unknown board line", "vorel-board started 00000000\n"},
       {"an unknown replay line", "vorel-replay started 00000000\n"},
       {"reports out of order", "vorel-replay report 00000001\n"},
   };

@@ -44,8 +44,25 @@ std::vector<std::pair<json, json>> RecordsOf(const ProgramRun& run) {
   return reports;
 }
 
+// The default boot with its clock set to the start of its minute. Records keep
+// the minute, not the second, and QEMU's clock runs while the firmware boots (a
+// few seconds before the reports are made): from 09:26:53 a slow machine could
+// see the minute turn. From 09:26:00 it has the whole minute.
+std::string DefaultBootAtTheStartOfItsMinute() {
+  std::ifstream stream(ShippedScenario("default-boot.toml"));
+  std::string text{std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
+  const std::string time = "time = 2024-03-14T09:26:53";
+  const std::size_t at = text.find(time);
+  EXPECT_NE(at, std::string::npos) << "the default boot's clock is no longer " << time;
+  if (at != std::string::npos) {
+    text.replace(at, time.size(), "time = 2024-03-14T09:26:00");
+  }
+  return WriteTemporaryScenario("default-boot-at-minute.toml", text);
+}
+
 TEST(OvmfMachineTest, TheDefaultBootsRecordsOnQemuAreTheEmulatedAndNativeRunsRecords) {
-  const ProgramRun ovmf = RunProgram(VOREL_EMULATED_SIM, {"--machine", "ovmf", "--json"});
+  const std::string scenario = DefaultBootAtTheStartOfItsMinute();
+  const ProgramRun ovmf = RunProgram(VOREL_EMULATED_SIM, {"--machine", "ovmf", "--json", scenario});
   ASSERT_EQ(ovmf.exitStatus, 0) << ovmf.err;
   const json document = json::parse(ovmf.out);
   EXPECT_EQ(document.at("runner"), "ovmf");
@@ -60,7 +77,7 @@ TEST(OvmfMachineTest, TheDefaultBootsRecordsOnQemuAreTheEmulatedAndNativeRunsRec
 
   for (const ToolProgram& program : AvailablePrograms()) {
     SCOPED_TRACE(program.name);
-    const ProgramRun modelled = RunProgram(program.path, {"--json"});
+    const ProgramRun modelled = RunProgram(program.path, {"--json", scenario});
     ASSERT_EQ(modelled.exitStatus, 0) << modelled.err;
     const std::vector<std::pair<json, json>> expected = RecordsOf(modelled);
     ASSERT_EQ(expected.size(), onQemu.size());

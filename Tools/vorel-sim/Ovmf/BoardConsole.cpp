@@ -41,6 +41,18 @@ LoggedRecord RecordOf(std::istringstream& fields, const std::string& line) {
   return record;
 }
 
+ClockRegisters ClockOf(const std::string& hex, const std::string& line) {
+  ClockRegisters clock;
+  if (hex.size() != 2 * (clock.timeAndControl.size() + 1)) {
+    throw RunnerError("the QEMU board wrote clock registers that are not fifteen bytes: " + line);
+  }
+  for (std::size_t index = 0; index < clock.timeAndControl.size(); index++) {
+    clock.timeAndControl[index] = static_cast<std::uint8_t>(HexNumber(hex.substr(2 * index, 2), line));
+  }
+  clock.century = static_cast<std::uint8_t>(HexNumber(hex.substr(hex.size() - 2), line));
+  return clock;
+}
+
 bool StartsWith(const std::string& line, const char* prefix) { return line.rfind(prefix, 0) == 0; }
 
 }  // namespace
@@ -58,7 +70,17 @@ BoardConsole ReadBoardConsole(const std::string& text) {
       (console.reports.empty() ? console.recordsBeforeReplay : console.reports.back().records).push_back(std::move(record));
     } else if (StartsWith(line, BOARD_LINE_BOARD)) {
       fields >> prefix >> what >> value;
-      console.routerStatus = HexNumber(value, line);
+      if (what + " " == BOARD_OUTCOME_ROUTER) {
+        console.routerStatus = HexNumber(value, line);
+      } else if (what == BOARD_CLOCK_BEFORE) {
+        console.clockBefore = ClockOf(value, line);
+      } else if (what == BOARD_CLOCK_AFTER) {
+        console.clockAfter = ClockOf(value, line);
+      } else if (what == BOARD_CLOCK_END) {
+        console.clockEnd = ClockOf(value, line);
+      } else {
+        throw RunnerError("the QEMU board wrote a line that does not read: " + line);
+      }
     } else if (StartsWith(line, BOARD_LINE_REPLAY)) {
       fields >> prefix >> what >> value;
       const std::uint32_t number = HexNumber(value, line);

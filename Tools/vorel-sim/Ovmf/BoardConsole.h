@@ -22,6 +22,10 @@ struct ReplayedOnBoard {
 
 struct BoardConsole {
   std::optional<std::uint32_t> routerStatus;
+  // The clock before the module started, once it had, and after the replay.
+  std::optional<ClockRegisters> clockBefore;
+  std::optional<ClockRegisters> clockAfter;
+  std::optional<ClockRegisters> clockEnd;
   // Records logged before the first replayed report (a status code of the firmware's own).
   std::vector<LoggedRecord> recordsBeforeReplay;
   std::vector<ReplayedOnBoard> reports;

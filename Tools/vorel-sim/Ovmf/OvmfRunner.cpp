@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "Platform/QemuBoardPeim/BoardLines.h"
 #include "Tools/vorel-ffs/PeiVolumeInsertion.h"
 #include "Tools/vorel-ffs/WriteError.h"
 #include "Tools/vorel-sim/Ovmf/BoardConsole.h"
@@ -22,8 +23,8 @@ constexpr const char* kModuleFile = "VorelEventWorkerPei.ffs";
 constexpr const char* kBoardPeimFile = "VorelQemuBoardPeim.ffs";
 constexpr const char* kPatchedFirmware = "firmware-code.fd";
 constexpr const char* kReportsFile = "reports.bin";
-// The board's last line: every report made (or why none could be).
-constexpr const char* kReplayEnded = "vorel-replay replayed";
+// The board's last line, once the replay has ended (with every report made, or none).
+constexpr const char* kReplayEnded = BOARD_LINE_BOARD BOARD_CLOCK_END;
 constexpr std::uint32_t kSuccess = 0;
 
 std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& path) {
@@ -170,6 +171,9 @@ SimulationResult RunOnOvmf(const Scenario& scenario, const RunOptions& options, 
   if (result.start.registered) {
     result.start.status = kSuccess;
   }
+  result.start.clockBefore = console.clockBefore.value_or(ClockRegisters{});
+  result.start.clockAfter = console.clockAfter.value_or(ClockRegisters{});
+  result.clockAtEnd = console.clockEnd.value_or(ClockRegisters{});
   for (std::size_t index = 0; index < plan.results.size() && index < console.reports.size(); index++) {
     ReportResult report = plan.results[index];
     const ReplayedOnBoard& replayed = console.reports[index];
