@@ -175,13 +175,13 @@ void GdbStub::Finish(bool faulted) {
   Stop({StopKind::kExited, GdbSignal::kNone, faulted ? kExitFault : kExitNormal});
 }
 
+// The session is served from inside the processor's hooks: a register Unicorn
+// refuses throws, and the run ends with that host error as its fault.
 debugger::I386RegisterFile GdbStub::ReadRegisters() {
   debugger::I386RegisterFile registers;
-  UnicornEngine& engine = cpu_.Engine();
+  const UnicornEngine& engine = cpu_.Engine();
   for (std::size_t index = 0; index < std::size(kGeneralRegisters); ++index) {
-    std::uint32_t value = 0;
-    engine.TryRegister(kGeneralRegisters[index], value);
-    registers.Set(static_cast<I386Register>(index), value);
+    registers.Set(static_cast<I386Register>(index), engine.Register(kGeneralRegisters[index]));
   }
   if (faultAddress_) {
     registers.Set(I386Register::kEip, *faultAddress_);
@@ -189,13 +189,10 @@ debugger::I386RegisterFile GdbStub::ReadRegisters() {
   for (std::size_t index = 0; index < kX87DataRegisters; ++index) {
     // Unicorn gives an 80-bit register as its 64-bit mantissa, then the
     // sign and exponent: the protocol's byte order.
-    const auto bytes = registers.Bytes(kFirstX87Data + index);
-    uc_reg_read(engine.get(), UC_X86_REG_FP0 + static_cast<int>(index), bytes.data());
+    engine.ReadRegisterBytes(UC_X86_REG_FP0 + static_cast<int>(index), registers.Bytes(kFirstX87Data + index));
   }
   for (const auto& [reg, unicorn] : kX87ControlRegisters) {
-    std::uint32_t value = 0;
-    engine.TryRegister(unicorn, value);
-    registers.Set(reg, value & 0xFFFF);
+    registers.Set(reg, engine.Register(unicorn) & 0xFFFF);
   }
   return registers;
 }
@@ -208,7 +205,7 @@ void GdbStub::WriteRegisters(const debugger::I386RegisterFile& registers) {
   for (std::size_t index = 0; index < std::size(kGeneralRegisters); ++index) {
     const auto reg = static_cast<I386Register>(index);
     if (registers.Get(reg) != current.Get(reg)) {
-      engine.TrySetRegister(kGeneralRegisters[index], registers.Get(reg));
+      engine.SetRegister(kGeneralRegisters[index], registers.Get(reg));
       if (index == kEipIndex && faultAddress_) {
         faultAddress_ = registers.Get(reg);
       }
@@ -217,12 +214,12 @@ void GdbStub::WriteRegisters(const debugger::I386RegisterFile& registers) {
   for (std::size_t index = 0; index < kX87DataRegisters; ++index) {
     const auto wanted = registers.Bytes(kFirstX87Data + index);
     if (!std::equal(wanted.begin(), wanted.end(), current.Bytes(kFirstX87Data + index).begin())) {
-      uc_reg_write(engine.get(), UC_X86_REG_FP0 + static_cast<int>(index), wanted.data());
+      engine.WriteRegisterBytes(UC_X86_REG_FP0 + static_cast<int>(index), wanted);
     }
   }
   for (const auto& [reg, unicorn] : kX87ControlRegisters) {
     if (registers.Get(reg) != current.Get(reg)) {
-      engine.TrySetRegister(unicorn, registers.Get(reg));
+      engine.SetRegister(unicorn, registers.Get(reg));
     }
   }
 }
@@ -232,14 +229,14 @@ bool GdbStub::ReadMemory(std::uint32_t address, std::span<std::uint8_t> bytes) {
 }
 
 bool GdbStub::WriteMemory(std::uint32_t address, std::span<const std::uint8_t> bytes) {
-  uc_engine* engine = cpu_.Engine().get();
-  if (uc_mem_write(engine, address, bytes.data(), bytes.size()) != UC_ERR_OK) {
+  UnicornEngine& engine = cpu_.Engine();
+  if (!engine.TryWrite(address, bytes)) {
     return false;
   }
   // Code already translated would run on unchanged; drop its translations.
   const std::uint32_t end = address + static_cast<std::uint32_t>(bytes.size());
   if (IsExecutable(cpu_, address, end)) {
-    uc_ctl_remove_cache(engine, address, end);
+    engine.DropTranslations(address, end);
   }
   return true;
 }

@@ -16,6 +16,12 @@ std::string CodeLocation::Describe() const {
   return text;
 }
 
+std::string Hex32(std::uint32_t value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%08X", value);
+  return text;
+}
+
 const char* FaultKindName(FaultKind kind) {
   switch (kind) {
     case FaultKind::kUnmappedAccess:

@@ -38,6 +38,9 @@ enum class FaultKind {
 
 const char* FaultKindName(FaultKind kind);
 
+// A guest address as fault reports write it: "0x0020A1F4".
+std::string Hex32(std::uint32_t value);
+
 struct GuestFault {
   FaultKind kind = FaultKind::kHostError;
   std::string detail;      // what happened, e.g. "read of 4 bytes at 0x00500000"

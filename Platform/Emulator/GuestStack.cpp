@@ -17,12 +17,12 @@ constexpr std::uint32_t kScanChunk = 64;
 }  // namespace
 
 GuestStack::GuestStack(UnicornEngine& engine, std::uint32_t base, std::uint32_t size)
-    : base_(base), size_(size), memory_(size), pattern_(size), patternBelow_(base) {
+    : engine_(engine), base_(base), size_(size), memory_(size), pattern_(size), patternBelow_(base) {
   for (std::uint32_t index = 0; index < size_; index++) {
     pattern_[index] = FillByteAt(base_ + index);
   }
   memory_ = pattern_;
-  engine.MapHostMemory(base_, memory_, UC_PROT_READ | UC_PROT_WRITE);
+  engine_.MapHostMemory(base_, memory_, UC_PROT_READ | UC_PROT_WRITE);
 }
 
 void GuestStack::Refill(std::uint32_t below) { MeasureAndRefill(below); }
@@ -42,11 +42,16 @@ std::uint32_t GuestStack::MeasureAndRefill(std::uint32_t below) {
 }
 
 void GuestStack::TrackStores() {
+  engine_.AddHook(UC_HOOK_MEM_WRITE, reinterpret_cast<void*>(&OnStore), this, base_, Top() - 1);
   storesTracked_ = true;
   patternBelow_ = Top() - DeepestUse();
 }
 
-std::vector<std::uint8_t> GuestStack::Save() const {
+void GuestStack::OnStore(uc_engine*, uc_mem_type, std::uint64_t address, int, std::int64_t, void* self) {
+  static_cast<GuestStack*>(self)->NoteStore(static_cast<std::uint32_t>(address));
+}
+
+GuestStack::Saved GuestStack::Save() const {
   return {memory_.end() - DeepestUse(), memory_.end()};
 }
 

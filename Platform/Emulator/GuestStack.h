@@ -22,6 +22,8 @@ class GuestStack {
   // Maps [base, base + size) as read-write memory and fills it. The bytes live
   // in host memory, so measuring and refilling never go through the engine.
   GuestStack(UnicornEngine& engine, std::uint32_t base, std::uint32_t size);
+  GuestStack(const GuestStack&) = delete;
+  GuestStack& operator=(const GuestStack&) = delete;
 
   std::uint32_t Base() const { return base_; }
   std::uint32_t Top() const { return base_ + size_; }
@@ -36,18 +38,23 @@ class GuestStack {
   // DeepestUse, then Refill(below), with one look at the stack.
   std::uint32_t MeasureAndRefill(std::uint32_t below);
 
-  // From here on the owner reports every store into the stack, the guest's and
-  // its own (NoteStore), so measuring looks no lower than the lowest one.
+  // From here on every guest store into the stack is hooked, and the owner
+  // reports its own (NoteStore), so measuring looks no lower than the lowest one.
   void TrackStores();
   void NoteStore(std::uint32_t address) { patternBelow_ = std::min(patternBelow_, address); }
 
   // The bytes in use, from the deepest use up to the top.
-  std::vector<std::uint8_t> Save() const;
+  using Saved = std::vector<std::uint8_t>;
+  Saved Save() const;
   // Puts saved bytes back at the top, and the pattern wherever the stack was
   // written below them since.
   void Restore(std::span<const std::uint8_t> saved);
 
  private:
+  static void OnStore(uc_engine* uc, uc_mem_type type, std::uint64_t address, int size, std::int64_t value,
+                      void* self);
+
+  UnicornEngine& engine_;
   std::uint32_t base_;
   std::uint32_t size_;
   std::vector<std::uint8_t> memory_;   // the stack's bytes, mapped into the guest

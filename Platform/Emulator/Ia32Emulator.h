@@ -34,44 +34,23 @@
 #include <utility>
 #include <vector>
 
+#include "Platform/Emulator/BlockCache.h"
+#include "Platform/Emulator/BlockCounter.h"
+#include "Platform/Emulator/CallBounds.h"
+#include "Platform/Emulator/DeadLoopWatch.h"
 #include "Platform/Emulator/Disassembler.h"
 #include "Platform/Emulator/GuestFault.h"
+#include "Platform/Emulator/GuestMemory.h"
 #include "Platform/Emulator/GuestStack.h"
 #include "Platform/Emulator/LoadedImage.h"
 #include "Platform/Emulator/MemoryMappedDevice.h"
 #include "Platform/Emulator/UnicornEngine.h"
 #include "Platform/Machine/PortBus.h"
+#include "Platform/Machine/SavedParts.h"
 #include "Platform/Machine/TimeStampCounter.h"
 #include "Platform/Machine/VirtualClock.h"
 
 namespace vorel::emulator {
-
-// The seam function every pass of the module's dead loop calls.
-inline constexpr const char* kDeadLoopPassSymbol = "CpuDeadLoopPause";
-
-struct DeadLoopPass {
-  std::uint32_t releaseAddress = 0;  // the loop's volatile UINT32
-  std::uint64_t pass = 0;            // from 1, counted per loop
-  CodeLocation caller;               // where the loop is
-};
-
-enum class DeadLoopDecision { kRelease, kKeepLooping, kStop };
-using DeadLoopHandler = std::function<DeadLoopDecision(const DeadLoopPass&)>;
-
-struct DeadLoopRecord {
-  CodeLocation caller;
-  std::uint32_t releaseAddress = 0;
-  std::uint64_t passes = 0;
-  bool released = false;
-};
-
-struct ProcessorCounters {
-  std::uint64_t instructions = 0;
-  std::uint64_t breakpoints = 0;
-  std::uint64_t tscReads = 0;
-  std::uint64_t pauses = 0;
-  std::uint64_t deadLoopPasses = 0;
-};
 
 struct CallResult {
   std::optional<std::uint32_t> value;  // EAX when the call returned
@@ -82,28 +61,7 @@ struct CallResult {
   bool Returned() const { return value.has_value(); }
 };
 
-struct SavedMemory {
-  std::uint32_t address = 0;
-  std::vector<std::uint8_t> bytes;
-};
-
-// A paused call with everything the processor had then: registers, writable
-// memory, the stack in use, the counts and the call's bounds.
-class Ia32Emulator;
-struct ProcessorSnapshot {
-  const Ia32Emulator* processor = nullptr;  // the one it goes back to
-  std::shared_ptr<uc_context> registers;
-  std::vector<SavedMemory> memory;
-  std::vector<std::uint8_t> stack;
-  ProcessorCounters counters;
-  std::vector<std::uint64_t> imageInstructions;
-  std::vector<std::vector<std::uint64_t>> symbolInstructions;
-  std::vector<DeadLoopRecord> deadLoops;
-  std::uint64_t budget = 0;
-  std::uint64_t budgetEnd = 0;
-  machine::Picoseconds stageDeadline = 0;
-  std::uint64_t stageInstructionEnd = 0;
-};
+class ProcessorSnapshot;
 
 class Ia32Emulator {
  public:
@@ -120,7 +78,7 @@ class Ia32Emulator {
   void MapDevice(std::uint32_t address, std::uint32_t size, MemoryMappedDevice& device);
   // Runs `action` each time the instruction at `address` is about to execute.
   void AddCodeHook(std::uint32_t address, std::function<void()> action);
-  void SetDeadLoopHandler(DeadLoopHandler handler) { deadLoopHandler_ = std::move(handler); }
+  void SetDeadLoopHandler(DeadLoopHandler handler) { deadLoops_.SetHandler(std::move(handler)); }
   // Runs `action` with the address and size of every instruction, or of every
   // translated block, about to execute anywhere (debugger, line coverage).
   enum class TraceUnit { kInstruction, kBlock };
@@ -159,17 +117,17 @@ class Ia32Emulator {
 
   UnicornEngine& Engine() { return engine_; }
   const UnicornEngine& Engine() const { return engine_; }
-  GuestStack& Stack() { return *stack_; }
+  GuestStack& Stack() { return stack_; }
   const std::deque<LoadedImage>& Images() const { return images_; }
-  const ProcessorCounters& Counters() const { return counters_; }
+  const ProcessorCounters& Counters() const { return counting_.Counts().processor; }
   // Instructions executed inside the image loaded `index`-th (from 0).
-  std::uint64_t InstructionsIn(std::size_t index) const { return imageInstructions_.at(index); }
+  std::uint64_t InstructionsIn(std::size_t index) const { return counting_.Counts().byImage.at(index); }
   // The same by symbol: one count for each of that image's symbols, in the
   // order of its SymbolTable, for the code from that symbol to the next.
   const std::vector<std::uint64_t>& InstructionsBySymbol(std::size_t index) const {
-    return symbolInstructions_.at(index);
+    return counting_.Counts().bySymbol.at(index);
   }
-  const std::vector<DeadLoopRecord>& DeadLoops() const { return deadLoops_; }
+  const std::vector<DeadLoopRecord>& DeadLoops() const { return deadLoops_.Loops(); }
   // The RDTSC and PAUSE instructions found in the loaded images and hooked.
   const std::vector<DecodedInstruction>& HookedInstructions() const { return hookedInstructions_; }
 
@@ -180,59 +138,46 @@ class Ia32Emulator {
   std::string InstructionAt(std::uint32_t address) const;
 
  private:
-  struct AddressHook;
-  struct DeviceHook;
-  struct TraceHook;
-  struct TranslatedBlock {
-    std::vector<BlockInstruction> instructions;
-    std::uint32_t end = 0;  // the address after its last byte
-    std::size_t image = 0;   // index in images_, or images_.size() outside any
-    std::size_t symbol = 0;  // index in that image's symbols, or their count without one
-    std::uint8_t* blockCounter = nullptr;  // with CountBlocksOf, for that image's blocks
+  friend class ProcessorSnapshot;
+  // What a hook registered with Unicorn gets as its user data.
+  struct AddressHook {
+    Ia32Emulator* emulator;
+    std::function<void()> action;
   };
-  // The first instructions of a block that would cross the call's budget, run
-  // on their own so the run stops exactly at the instruction past it.
-  struct BudgetTail {
-    std::uint32_t address = 0;
-    std::uint32_t size = 0;
-    std::uint64_t instructions = 0;
+  struct TraceHook {
+    Ia32Emulator* emulator;
+    std::function<void(std::uint32_t, std::uint32_t)> action;
+  };
+  struct DeviceHook {
+    Ia32Emulator* emulator;
+    MemoryMappedDevice* device;
   };
 
   void RequireSetupPhase(const char* what) const;
   void RequirePaused(const char* what) const;
   // Runs from `address` until the call returns, faults or pauses.
   CallResult RunFrom(std::uint32_t address);
-  void AddHook(int type, void* callback, void* userData, std::uint64_t begin, std::uint64_t end, int instruction = -1);
+  void RunBudgetTail(const BudgetTail& tail);
   void HookDecodedInstructions(const LoadedImage& image);
   void OnDeadLoopPass();
+
+  // Faults. The first fault of a call is the one kept; NoteFault is for hooks
+  // that stop Unicorn by their result, RecordFault also stops it from any
+  // other hook.
+  void NoteFault(FaultKind kind, const std::string& detail, std::uint32_t address);
   void RecordFault(FaultKind kind, const std::string& detail, std::uint32_t address);
   void RecordHostError(const std::exception& error);
-  // Keep the first fault; NoteFault is for hooks that stop Unicorn by their
-  // result, RecordFault also stops it from any other hook.
-  void NoteFault(FaultKind kind, const std::string& detail, std::uint32_t address);
-  void StopEmulation();
-  const TranslatedBlock& Translated(std::uint32_t address, std::uint32_t size);
-  // Counts the current block up to its instruction at `address`, that one
-  // included or not, when the block holds one there: a fault there is where
-  // the count stops, a pause there is before it.
-  void CountUpTo(std::uint32_t address, bool includingIt);
-  // Adds `instructions` (modulo 2^64, so a correction may take some back) to the
-  // run's, the block's image's and its symbol's counts.
-  void Count(const TranslatedBlock& block, std::uint64_t instructions);
+  void StopAtReturnTrap();
   // The instruction of the current block that the processor's EIP names after
   // it stopped or raised an exception: EIP itself, or the last instruction when
   // EIP is already past the block.
   std::uint32_t InstructionAtEip() const;
+  bool OutlivesStage();
   // A port hook runs for the block's in and out instructions in their order:
   // the next one is the instruction making this access.
   void AdvanceToNextPortInstruction();
-  bool OutlivesStage();
-  void RunBudgetTail(const BudgetTail& tail);
 
-  static void OnTrackedWrite(uc_engine* uc, uc_mem_type type, std::uint64_t address, int size, std::int64_t value,
-                             void* self);
-  static void OnStackStore(uc_engine* uc, uc_mem_type type, std::uint64_t address, int size, std::int64_t value,
-                           void* self);
+  // The callbacks Unicorn calls, with the emulator (or one of its hooks) as user data.
   static void OnNeverAccessed(uc_engine* uc, uc_mem_type type, std::uint64_t address, int size, std::int64_t value,
                               void* self);
   static void OnBlock(uc_engine* uc, std::uint64_t address, std::uint32_t size, void* self);
@@ -252,49 +197,37 @@ class Ia32Emulator {
   machine::TimeStampCounter& tsc_;
   UnicornEngine engine_;
   Disassembler disassembler_;
-  std::unique_ptr<GuestStack> stack_;
   std::deque<LoadedImage> images_;  // stable addresses: LoadImage hands out references
-  std::vector<std::uint64_t> imageInstructions_;
-  std::vector<std::vector<std::uint64_t>> symbolInstructions_;  // one count past the symbols: code before the first
+  std::vector<DecodedInstruction> hookedInstructions_;
   std::deque<AddressHook> addressHooks_;
   std::deque<DeviceHook> deviceHooks_;
   std::deque<TraceHook> traceHooks_;
   std::function<void(const GuestFault&)> faultObserver_;
-  std::vector<DecodedInstruction> hookedInstructions_;
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> writableMemory_;  // (address, size), the stack aside
-  std::vector<bool> writtenPages_;
-  std::size_t countedImage_ = 0;
-  std::span<std::uint8_t> blockCounters_;  // by guest page number, while TrackGuestStores is on
-  DeadLoopHandler deadLoopHandler_;
-  std::vector<DeadLoopRecord> deadLoops_;
-  ProcessorCounters counters_;
-
+  BlockCache blocks_{engine_, disassembler_, images_};
   bool started_ = false;
-  bool pauseRequested_ = false;
+
+  // The parts of a snapshot (ProcessorSnapshot lists them).
+  GuestMemory memory_{engine_};
+  GuestStack stack_;
+  BlockCounter counting_;
+  DeadLoopWatch deadLoops_;
+  CallBounds bounds_;
   std::shared_ptr<uc_context> pausedAt_;  // the paused call's registers
+
+  // The call running.
+  bool pauseRequested_ = false;
   std::uint32_t currentInstruction_ = 0;
-  std::uint64_t budget_ = 0;
-  std::uint64_t budgetEnd_ = 0;
   std::optional<GuestFault> fault_;
+};
 
-  std::unordered_map<std::uint64_t, TranslatedBlock> blocks_;  // node-based: entries stay put
-  // The blocks met last, by their key's low bits: most lookups end here.
-  struct RecentBlock {
-    std::uint64_t key = 0;
-    const TranslatedBlock* block = nullptr;
-  };
-  static constexpr std::size_t kRecentBlocks = 1024;
-  std::array<RecentBlock, kRecentBlocks> recentBlocks_{};
-  const TranslatedBlock* block_ = nullptr;  // the block executing
-  std::uint64_t blockStartCount_ = 0;       // instructions counted before it
-  std::size_t portCursor_ = 0;              // its next instruction that may be in or out
-  std::optional<BudgetTail> budgetTail_;
-  bool runningBudgetTail_ = false;
-
-  machine::Picoseconds stageTimeBound_ = 0;
-  std::uint64_t stageInstructionBound_ = 0;
-  machine::Picoseconds stageDeadline_ = 0;
-  std::uint64_t stageInstructionEnd_ = 0;
+// A paused call with everything the processor had then: writable memory, the
+// stack in use, the counts, the dead loops met, the call's bounds and its
+// registers.
+class ProcessorSnapshot
+    : public machine::SavedParts<Ia32Emulator, &Ia32Emulator::memory_, &Ia32Emulator::stack_,
+                                 &Ia32Emulator::counting_, &Ia32Emulator::deadLoops_, &Ia32Emulator::bounds_,
+                                 &Ia32Emulator::pausedAt_> {
+  using SavedParts::SavedParts;
 };
 
 }  // namespace vorel::emulator

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Platform/Emulator/EmulatorError.h"
+#include "Platform/Emulator/GuestFault.h"
 
 namespace vorel::emulator {
 
@@ -38,6 +39,10 @@ std::vector<std::uint8_t> UnicornEngine::Read(std::uint32_t address, std::uint32
   std::vector<std::uint8_t> bytes(size);
   Check(uc_mem_read(engine_, address, bytes.data(), bytes.size()), "uc_mem_read at " + std::to_string(address));
   return bytes;
+}
+
+bool UnicornEngine::TryWrite(std::uint32_t address, std::span<const std::uint8_t> bytes) noexcept {
+  return uc_mem_write(engine_, address, bytes.data(), bytes.size()) == UC_ERR_OK;
 }
 
 bool UnicornEngine::TryRead(std::uint32_t address, std::span<std::uint8_t> bytes) const {
@@ -87,5 +92,37 @@ bool UnicornEngine::TryRegister(uc_x86_reg reg, std::uint32_t& value) const noex
 bool UnicornEngine::TrySetRegister(uc_x86_reg reg, std::uint32_t value) noexcept {
   return uc_reg_write(engine_, reg, &value) == UC_ERR_OK;
 }
+
+void UnicornEngine::ReadRegisterBytes(int reg, std::span<std::uint8_t> bytes) const {
+  Check(uc_reg_read(engine_, reg, bytes.data()), "uc_reg_read of register " + std::to_string(reg));
+}
+
+void UnicornEngine::WriteRegisterBytes(int reg, std::span<const std::uint8_t> bytes) {
+  Check(uc_reg_write(engine_, reg, bytes.data()), "uc_reg_write of register " + std::to_string(reg));
+}
+
+void UnicornEngine::AddHook(int type, void* callback, void* userData, std::uint64_t begin, std::uint64_t end,
+                            int instruction) {
+  uc_hook handle = 0;
+  const uc_err status = instruction < 0 ? uc_hook_add(engine_, &handle, type, callback, userData, begin, end)
+                                        : uc_hook_add(engine_, &handle, type, callback, userData, begin, end,
+                                                      instruction);
+  Check(status, "uc_hook_add");
+}
+
+void UnicornEngine::MapDevice(std::uint32_t address, std::uint32_t size, uc_cb_mmio_read_t read,
+                              uc_cb_mmio_write_t write, void* userData) {
+  Check(uc_mmio_map(engine_, address, size, read, userData, write, userData), "uc_mmio_map at " + Hex32(address));
+}
+
+void UnicornEngine::DropTranslations(std::uint32_t begin, std::uint32_t end) {
+  Check(uc_ctl_remove_cache(engine_, begin, end), "uc_ctl_remove_cache");
+}
+
+uc_err UnicornEngine::Start(std::uint32_t begin, std::uint32_t until, std::uint64_t count) noexcept {
+  return uc_emu_start(engine_, begin, until, 0, count);
+}
+
+uc_err UnicornEngine::Stop() noexcept { return uc_emu_stop(engine_); }
 
 }  // namespace vorel::emulator

@@ -1,5 +1,7 @@
-// An owned Unicorn engine in IA32 protected mode. Every Unicorn call goes through
-// Check, so a failing call becomes an EmulatorError naming the call.
+// An owned Unicorn engine in IA32 protected mode, and the one place that calls
+// Unicorn. Every call is checked: a failing one becomes an EmulatorError naming
+// the call, or, for what hooks call (they must not throw), a result the caller
+// looks at.
 #pragma once
 
 #include <unicorn/unicorn.h>
@@ -21,14 +23,14 @@ class UnicornEngine {
   UnicornEngine(const UnicornEngine&) = delete;
   UnicornEngine& operator=(const UnicornEngine&) = delete;
 
-  uc_engine* get() const { return engine_; }
-
   void Map(std::uint32_t address, std::uint32_t size, std::uint32_t protection);
   // Guest memory backed by host memory the caller owns (and keeps alive), which
   // the host then reads and writes directly.
   void MapHostMemory(std::uint32_t address, std::span<std::uint8_t> memory, std::uint32_t protection);
   void Protect(std::uint32_t address, std::uint32_t size, std::uint32_t protection);
   void Write(std::uint32_t address, std::span<const std::uint8_t> bytes);
+  // False when some byte of the range is not mapped.
+  bool TryWrite(std::uint32_t address, std::span<const std::uint8_t> bytes) noexcept;
   std::vector<std::uint8_t> Read(std::uint32_t address, std::uint32_t size) const;
   // False when some byte of the range is not mapped.
   bool TryRead(std::uint32_t address, std::span<std::uint8_t> bytes) const;
@@ -45,6 +47,26 @@ class UnicornEngine {
   // For hooks, which must not throw: false when Unicorn refuses.
   bool TryRegister(uc_x86_reg reg, std::uint32_t& value) const noexcept;
   bool TrySetRegister(uc_x86_reg reg, std::uint32_t value) noexcept;
+  // A register of any width (an x87 data register is ten bytes) as Unicorn
+  // stores it; `bytes` must hold it whole.
+  void ReadRegisterBytes(int reg, std::span<std::uint8_t> bytes) const;
+  void WriteRegisterBytes(int reg, std::span<const std::uint8_t> bytes);
+
+  // Adds a hook over [begin, end] (begin > end: everywhere); `instruction`
+  // selects the instruction of a UC_HOOK_INSN hook.
+  void AddHook(int type, void* callback, void* userData, std::uint64_t begin, std::uint64_t end,
+               int instruction = -1);
+  void MapDevice(std::uint32_t address, std::uint32_t size, uc_cb_mmio_read_t read, uc_cb_mmio_write_t write,
+                 void* userData);
+  // Drops the translations of [begin, end), so changed code or a new count
+  // applies to it.
+  void DropTranslations(std::uint32_t begin, std::uint32_t end);
+
+  // Runs from `begin` until `until` is reached, `count` instructions have run
+  // (0: no limit) or a hook stops it; the caller judges the result.
+  uc_err Start(std::uint32_t begin, std::uint32_t until, std::uint64_t count) noexcept;
+  // For hooks: asks the running emulation to stop.
+  uc_err Stop() noexcept;
 
  private:
   uc_engine* engine_ = nullptr;

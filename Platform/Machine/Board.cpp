@@ -16,25 +16,13 @@ Board::Board(const BoardConfiguration& configuration)
                        managementController);
 }
 
-// The copies keep pointing at this board's clock, bus and devices, so
-// assigning them back is the whole restore.
-BoardSnapshot Board::Save() {
-  return {this, clock, bus, tsc, realTimeClock, cmosExtendedBank, pciHostBridge, acpiPmTimer,
-          managementController.Save()};
-}
+BoardSnapshot Board::Save() { return BoardSnapshot(*this); }
 
 void Board::Restore(const BoardSnapshot& snapshot) {
-  if (snapshot.board != this) {
+  if (snapshot.Source() != this) {
     throw std::invalid_argument("a board snapshot goes back only to the board it was taken from");
   }
-  clock = snapshot.clock;
-  bus = snapshot.bus;
-  tsc = snapshot.tsc;
-  realTimeClock = snapshot.realTimeClock;
-  cmosExtendedBank = snapshot.cmosExtendedBank;
-  pciHostBridge = snapshot.pciHostBridge;
-  acpiPmTimer = snapshot.acpiPmTimer;
-  managementController.Restore(snapshot.managementController);
+  snapshot.RestoreTo(*this);
 }
 
 }  // namespace vorel::machine

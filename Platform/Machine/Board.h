@@ -12,6 +12,7 @@
 #include "Platform/Machine/PciHostBridge.h"
 #include "Platform/Machine/PortBus.h"
 #include "Platform/Machine/RealTimeClock.h"
+#include "Platform/Machine/SavedParts.h"
 #include "Platform/Machine/TimeStampCounter.h"
 #include "Platform/Machine/VirtualClock.h"
 
@@ -27,21 +28,7 @@ struct BoardConfiguration {
   ManagementControllerConfiguration managementController;
 };
 
-class Board;
-
-// Every device's state at one moment, Board::Save's: the board it came from can
-// be put back there (a fuzzer starts each input from the machine start-up left).
-struct BoardSnapshot {
-  const Board* board;
-  VirtualClock clock;
-  PortBus bus;
-  TimeStampCounter tsc;
-  RealTimeClock realTimeClock;
-  CmosExtendedBank cmosExtendedBank;
-  PciHostBridge pciHostBridge;
-  AcpiPmTimer acpiPmTimer;
-  ManagementController::Saved managementController;
-};
+class BoardSnapshot;
 
 class Board {
  public:
@@ -61,6 +48,16 @@ class Board {
   PciHostBridge pciHostBridge{bus};
   AcpiPmTimer acpiPmTimer{bus, clock};
   ManagementController managementController;
+};
+
+// Every device's state at one moment, Board::Save's: the board it came from can
+// be put back there (a fuzzer starts each input from the machine start-up left).
+// The copies keep pointing at their board's clock, bus and devices, so putting
+// them back is the whole restore.
+class BoardSnapshot
+    : public SavedParts<Board, &Board::clock, &Board::bus, &Board::tsc, &Board::realTimeClock, &Board::cmosExtendedBank,
+                        &Board::pciHostBridge, &Board::acpiPmTimer, &Board::managementController> {
+  using SavedParts::SavedParts;
 };
 
 }  // namespace vorel::machine

@@ -73,13 +73,13 @@ using Window = ManagementControllerConfiguration::Window;
 }  // namespace
 
 ManagementController::ManagementController(PortBus& bus, const ManagementControllerConfiguration& configuration)
-    : settings_(AllocateStorage()), window_(configuration.window) {
+    : settings_(AllocateStorage()), state_{.window = configuration.window} {
   for (const auto& [offset, value] : configuration.settings) {
     SetSetting(offset, value);
   }
   // A 32-bit process reaches the storage itself through the reported address.
   if constexpr (sizeof(void*) == sizeof(std::uint32_t)) {
-    windowBase_ = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(settings_.get()));
+    state_.windowBase = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(settings_.get()));
   }
   bus.Claim(SUPER_IO_INDEX_PORT, SUPER_IO_DATA_PORT, *this);
 }
@@ -96,8 +96,7 @@ ManagementController::Saved ManagementController::Save() {
   changedFrom_ = kSettingsSize;
   changedTo_ = 0;
   matched_ = ++saves_;
-  return {matched_, std::vector<std::uint8_t>(settings_.get(), settings_.get() + kSettingsSize), window_, windowBase_, index_,
-          logicalDevice_, page_};
+  return {matched_, std::vector<std::uint8_t>(settings_.get(), settings_.get() + kSettingsSize), state_};
 }
 
 void ManagementController::Restore(const Saved& saved) {
@@ -114,9 +113,7 @@ void ManagementController::Restore(const Saved& saved) {
   changedFrom_ = kSettingsSize;
   changedTo_ = 0;
   matched_ = saved.generation;
-  window_ = saved.window;
-  windowBase_ = saved.windowBase;
-  SetPortState(saved.index, saved.logicalDevice, saved.page);
+  state_ = saved.state;
 }
 
 std::uint32_t ManagementController::Checked(std::uint32_t offset) {
@@ -143,7 +140,7 @@ std::uint32_t ManagementController::Setting32(std::uint32_t offset) const {
 }
 
 std::uint32_t ManagementController::WindowRegister() const {
-  switch (window_) {
+  switch (state_.window) {
     case Window::kNotProgrammed:
       return MC_SETTINGS_WINDOW_NONE;
     case Window::kNotAnswering:
@@ -152,7 +149,7 @@ std::uint32_t ManagementController::WindowRegister() const {
     case Window::kProbeFails:
       break;
   }
-  return windowBase_;
+  return state_.windowBase;
 }
 
 std::uint64_t ManagementController::ReadWindow(std::uint32_t offset, unsigned size) const {
@@ -167,7 +164,7 @@ std::uint64_t ManagementController::ReadWindow(std::uint32_t offset, unsigned si
 
 void ManagementController::WriteWindow(std::uint32_t offset, unsigned size, std::uint64_t value) {
   const bool touchesProbe = offset < MC_WINDOW_PROBE_OFFSET + kProbeSize && MC_WINDOW_PROBE_OFFSET < offset + size;
-  if (window_ == Window::kProbeFails && touchesProbe) {
+  if (state_.window == Window::kProbeFails && touchesProbe) {
     return;
   }
   for (unsigned byte = 0; byte < size; byte++) {
@@ -180,9 +177,9 @@ void ManagementController::WriteWindow(std::uint32_t offset, unsigned size, std:
 }
 
 void ManagementController::SetPortState(std::uint8_t index, std::uint8_t logicalDevice, std::uint16_t page) {
-  index_ = index;
-  logicalDevice_ = logicalDevice;
-  page_ = page;
+  state_.index = index;
+  state_.logicalDevice = logicalDevice;
+  state_.page = page;
 }
 
 std::uint32_t ManagementController::ReadConfig32(std::uint8_t registerOffset) {
@@ -190,26 +187,26 @@ std::uint32_t ManagementController::ReadConfig32(std::uint8_t registerOffset) {
   return registerOffset == MC_SETTINGS_WINDOW_REGISTER ? WindowRegister() : 0;
 }
 
-bool ManagementController::SettingsDeviceSelected() const { return logicalDevice_ == MC_SETTINGS_LOGICAL_DEVICE; }
+bool ManagementController::SettingsDeviceSelected() const { return state_.logicalDevice == MC_SETTINGS_LOGICAL_DEVICE; }
 
 std::uint8_t ManagementController::PageByte(std::uint8_t dataRegister) const {
   const std::uint32_t offset =
-      (std::uint32_t{page_} << MC_SETTINGS_PAGE_SHIFT) + (dataRegister - MC_SETTINGS_DATA_FIRST_REGISTER);
+      (std::uint32_t{state_.page} << MC_SETTINGS_PAGE_SHIFT) + (dataRegister - MC_SETTINGS_DATA_FIRST_REGISTER);
   return offset < kSettingsSize ? settings_[offset] : kUnansweredRegister;
 }
 
 std::uint8_t ManagementController::ReadRegister(std::uint8_t number) const {
   if (number == SUPER_IO_LOGICAL_DEVICE_SELECT) {
-    return logicalDevice_;
+    return state_.logicalDevice;
   }
   if (!SettingsDeviceSelected()) {
     return kUnansweredRegister;
   }
   if (number == MC_SETTINGS_PAGE_LOW_REGISTER) {
-    return static_cast<std::uint8_t>(page_ & MC_SETTINGS_PAGE_LOW_MASK);
+    return static_cast<std::uint8_t>(state_.page & MC_SETTINGS_PAGE_LOW_MASK);
   }
   if (number == MC_SETTINGS_PAGE_HIGH_REGISTER) {
-    return static_cast<std::uint8_t>(page_ >> MC_SETTINGS_PAGE_HIGH_SHIFT);
+    return static_cast<std::uint8_t>(state_.page >> MC_SETTINGS_PAGE_HIGH_SHIFT);
   }
   if (number >= MC_SETTINGS_DATA_FIRST_REGISTER && number <= MC_SETTINGS_DATA_LAST_REGISTER) {
     return PageByte(number);
@@ -219,7 +216,7 @@ std::uint8_t ManagementController::ReadRegister(std::uint8_t number) const {
 
 void ManagementController::WriteRegister(std::uint8_t number, std::uint8_t value) {
   if (number == SUPER_IO_LOGICAL_DEVICE_SELECT) {
-    logicalDevice_ = value;
+    state_.logicalDevice = value;
     return;
   }
   if (!SettingsDeviceSelected()) {
@@ -227,22 +224,22 @@ void ManagementController::WriteRegister(std::uint8_t number, std::uint8_t value
   }
   // The settings are read-only through the ports: only the page number is written.
   if (number == MC_SETTINGS_PAGE_LOW_REGISTER) {
-    page_ = static_cast<std::uint16_t>((page_ & ~std::uint16_t{MC_SETTINGS_PAGE_LOW_MASK}) | value);
+    state_.page = static_cast<std::uint16_t>((state_.page & ~std::uint16_t{MC_SETTINGS_PAGE_LOW_MASK}) | value);
   } else if (number == MC_SETTINGS_PAGE_HIGH_REGISTER) {
-    page_ = static_cast<std::uint16_t>((page_ & MC_SETTINGS_PAGE_LOW_MASK) | (value << MC_SETTINGS_PAGE_HIGH_SHIFT));
+    state_.page = static_cast<std::uint16_t>((state_.page & MC_SETTINGS_PAGE_LOW_MASK) | (value << MC_SETTINGS_PAGE_HIGH_SHIFT));
   }
 }
 
 std::uint32_t ManagementController::ReadPort(std::uint16_t port, AccessWidth) {
-  return port == SUPER_IO_INDEX_PORT ? index_ : ReadRegister(index_);
+  return port == SUPER_IO_INDEX_PORT ? state_.index : ReadRegister(state_.index);
 }
 
 void ManagementController::WritePort(std::uint16_t port, AccessWidth, std::uint32_t value) {
   const auto byte = static_cast<std::uint8_t>(value);
   if (port == SUPER_IO_INDEX_PORT) {
-    index_ = byte;
+    state_.index = byte;
   } else {
-    WriteRegister(index_, byte);
+    WriteRegister(state_.index, byte);
   }
 }
 

@@ -58,9 +58,9 @@ class ManagementController : public PciFunction, public PortDevice {
   // there, 0 or all ones when it is configured away.
   std::uint32_t WindowRegister() const;
   // Places the window at `base` (a guest address in the emulator).
-  void SetWindowBase(std::uint32_t base) { windowBase_ = base; }
-  std::uint32_t WindowBase() const { return windowBase_; }
-  void SetWindowMode(ManagementControllerConfiguration::Window window) { window_ = window; }
+  void SetWindowBase(std::uint32_t base) { state_.windowBase = base; }
+  std::uint32_t WindowBase() const { return state_.windowBase; }
+  void SetWindowMode(ManagementControllerConfiguration::Window window) { state_.window = window; }
   // The four settings bytes at the probe location, in the storage itself.
   std::uint8_t* ProbeBytes();
 
@@ -72,9 +72,9 @@ class ManagementController : public PciFunction, public PortDevice {
 
   // The port interface's state: the index port, the selected logical device and
   // the page number of device 0x0B.
-  std::uint8_t Index() const { return index_; }
-  std::uint8_t LogicalDevice() const { return logicalDevice_; }
-  std::uint16_t Page() const { return page_; }
+  std::uint8_t Index() const { return state_.index; }
+  std::uint8_t LogicalDevice() const { return state_.logicalDevice; }
+  std::uint16_t Page() const { return state_.page; }
   void SetPortState(std::uint8_t index, std::uint8_t logicalDevice, std::uint16_t page);
 
   // Everything that changes while the machine runs, to put back later. Going
@@ -82,14 +82,18 @@ class ManagementController : public PciFunction, public PortDevice {
   // just the settings changed through SetSetting and the window since (natively
   // the module's stores reach the storage directly and are not seen); going
   // to another, all of them.
-  struct Saved {
-    std::uint64_t generation = 0;  // which Save made it
-    std::vector<std::uint8_t> settings;
+  // The window's mode and place and the port interface's selectors.
+  struct State {
     ManagementControllerConfiguration::Window window = ManagementControllerConfiguration::Window::kUsable;
     std::uint32_t windowBase = 0;
     std::uint8_t index = 0;
     std::uint8_t logicalDevice = 0;
     std::uint16_t page = 0;
+  };
+  struct Saved {
+    std::uint64_t generation = 0;  // which Save made it
+    std::vector<std::uint8_t> settings;
+    State state;
   };
   Saved Save();
   void Restore(const Saved& saved);
@@ -115,11 +119,7 @@ class ManagementController : public PciFunction, public PortDevice {
 
   // Page-aligned and a whole number of pages, so its pages are the controller's alone.
   std::unique_ptr<std::uint8_t[], FreeStorage> settings_;
-  ManagementControllerConfiguration::Window window_;
-  std::uint32_t windowBase_ = 0;
-  std::uint8_t index_ = 0;
-  std::uint8_t logicalDevice_ = 0;
-  std::uint16_t page_ = 0;
+  State state_;
   // The settings bytes changed since the latest Save or Restore: [from, to).
   std::uint32_t changedFrom_ = kSettingsSize;
   std::uint32_t changedTo_ = 0;

@@ -11,6 +11,7 @@ namespace {
 constexpr std::uint32_t kPauseOffset = 7;  // the nop, after two instructions
 constexpr std::uint64_t kBeforeThePause = 2;
 constexpr std::uint64_t kWholeCall = 6;
+constexpr std::uint32_t kReturnOffset = 13;  // the ret
 
 // eax = 1, out; nop (the pause); eax += 2, out; ret.
 TestImage PausingImage() {
@@ -54,6 +55,32 @@ TEST(PausedCallTest, APausedCallResumesFromItsSnapshotAsOftenAsAsked) {
     latch.value = 1;
     machine.cpu.Restore(snapshot);
   }
+}
+
+TEST(PausedCallTest, ASnapshotKeepsItsCallsBudgetWhateverRanSince) {
+  BlobMachine machine;
+  Latch latch;
+  machine.bus.Claim(0x70, 0x70, latch);
+  const emulator::LoadedImage& image = machine.Load(PausingImage());
+  bool pause = true;
+  machine.cpu.AddCodeHook(image.entry + kPauseOffset, [&] {
+    if (pause) {
+      pause = false;
+      machine.cpu.PauseCall();
+    }
+  });
+  ASSERT_TRUE(machine.cpu.Call(image.entry, {}, kWholeCall).paused) << "a budget of the whole call, no more";
+  const emulator::ProcessorSnapshot snapshot = machine.cpu.Save();
+
+  // Another call, of the lone ret, on a budget of that one instruction.
+  const emulator::CallResult other = machine.cpu.Call(image.entry + kReturnOffset, {}, 1);
+  ASSERT_TRUE(other.Returned()) << other.fault->Describe();
+
+  machine.cpu.Restore(snapshot);
+  const emulator::CallResult finished = machine.cpu.Resume();
+  ASSERT_TRUE(finished.Returned()) << finished.fault->Describe();
+  EXPECT_EQ(*finished.value, 3u);
+  EXPECT_EQ(machine.cpu.Counters().instructions, kWholeCall) << "the paused call's budget, exactly spent";
 }
 
 TEST(PausedCallTest, OnlyAPausedCallIsSavedAndASnapshotGoesBackToItsOwnProcessor) {
