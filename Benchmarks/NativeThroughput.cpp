@@ -18,7 +18,9 @@ int main(int argc, char** argv) {
   }
   try {
     const double seconds = vorel::bench::ReplaySeconds(static_cast<std::uint32_t>(reports), [](const auto& scenario) {
-      vorel::sim::RunNative(scenario, {});
+      vorel::sim::RunOptions options;
+      options.board = VOREL_BOARD_NAME;  // the board this build's module is for, its layout the default
+      vorel::sim::RunNative(scenario, options);
     });
     std::printf("{\"reports\": %ld, \"seconds\": %.6f}\n", reports - 1, seconds);
     return 0;

@@ -6,7 +6,10 @@
 // the module's native fuzz targets' own (libFuzzer runs of a fixed length).
 // Counts are exact; throughputs are host times, reported and never judged here.
 //
-//   vorel-benchmark [--json] [--reports N] [--image-dir DIR]
+//   vorel-benchmark [--json] [--reports N] [--board NAME] [--image-dir DIR]
+//
+// --board measures another board's build (build/image-NAME, build/native-NAME)
+// on a platform with that board's devices.
 #include <array>
 #include <chrono>
 #include <cstdio>
@@ -26,6 +29,7 @@
 #include "Benchmarks/TypicalReplay.h"
 #include "Platform/Emulator/EmulatedPlatform.h"
 #include "Tests/Fuzz/Image/ImageFuzzCase.h"
+#include "Tools/vorel-sim/BoardChoice.h"
 #include "Tools/vorel-sim/Emulated/EmulatedRunner.h"
 
 namespace {
@@ -85,7 +89,8 @@ struct StageFigures {
 
 // The typical event, its repetition, a text event, and a payload too large for a
 // record (cut, with an error message reported from inside the worker).
-std::vector<StageFigures> MeasureTypicalBoot(const vorel::emulator::PlatformImages& images) {
+std::vector<StageFigures> MeasureTypicalBoot(const vorel::emulator::PlatformImages& images,
+                                             const vorel::machine::BoardLayout& layout) {
   const std::vector<ReportRequest> reports = {
       Sized(0x801000B1, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}),
       Sized(0x801000B1, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}),
@@ -93,6 +98,7 @@ std::vector<StageFigures> MeasureTypicalBoot(const vorel::emulator::PlatformImag
       Sized(0x801000B2, std::vector<std::uint8_t>(kOversizedPayload, 0x5A)),
   };
   vorel::machine::BoardConfiguration configuration;
+  configuration.layout = layout;
   configuration.managementController.settings = {{0x275, 2}};  // error and informational messages
   vorel::machine::Board board(configuration);
   const auto run = vorel::emulator::RunPlatform(board, images, {}, reports);
@@ -135,8 +141,9 @@ Json ShippedFiles(const std::filesystem::path& directory) {
 }
 
 // The native half runs in the native build's own 32-bit program.
-std::optional<Json> NativeReplay(std::uint32_t reports) {
-  const std::filesystem::path program = std::filesystem::path(VOREL_NATIVE_DIR) / "Benchmarks/vorel-native-throughput";
+std::optional<Json> NativeReplay(std::uint32_t reports, const std::string& board) {
+  const std::string nativeDir = board == vorel::sim::kDefaultBoard ? VOREL_NATIVE_DIR : VOREL_NATIVE_DIR "-" + board;
+  const std::filesystem::path program = std::filesystem::path(nativeDir) / "Benchmarks/vorel-native-throughput";
   if (!std::filesystem::exists(program)) {
     return std::nullopt;
   }
@@ -156,13 +163,17 @@ std::optional<Json> NativeReplay(std::uint32_t reports) {
   return Json::parse(text);
 }
 
-Json Throughput(std::uint32_t reports, const std::filesystem::path& imageDirectory) {
+Json Throughput(std::uint32_t reports, const std::filesystem::path& imageDirectory,
+                const vorel::sim::ChosenBoard& board) {
+  vorel::sim::RunOptions options;
+  options.board = board.name;
+  options.layout = board.layout;
   const double emulated = vorel::bench::ReplaySeconds(reports, [&](const auto& scenario) {
-    vorel::sim::RunEmulated(scenario, {}, imageDirectory);
+    vorel::sim::RunEmulated(scenario, options, imageDirectory);
   });
   Json result = {{"reports", reports - 1},
                  {"emulated", {{"seconds", emulated}, {"reports_per_second", (reports - 1) / emulated}}}};
-  if (const auto native = NativeReplay(reports)) {
+  if (const auto native = NativeReplay(reports, board.name)) {
     const double seconds = (*native)["seconds"];
     result["native"] = {{"seconds", seconds}, {"reports_per_second", (reports - 1) / seconds}};
     result["emulated_to_native"] = seconds / emulated;
@@ -281,6 +292,9 @@ Json NativeFuzzThroughput() {
 }
 
 void PrintText(const Json& document) {
+  if (document["board"] != vorel::sim::kDefaultBoard) {
+    std::cout << "board " << document["board"].get<std::string>() << "\n\n";
+  }
   std::cout << "shipped files\n";
   for (const Json& file : document["shipped"]) {
     std::cout << fmt::format("  {:<26} {}\n", file["file"].get<std::string>(),
@@ -320,6 +334,10 @@ void PrintText(const Json& document) {
 }
 
 void PrintFuzzText(const Json& fuzz) {
+  if (fuzz.is_null()) {
+    std::cout << "\nreal-image fuzz target: not measured, its held boards are the default board's\n";
+    return;
+  }
   std::cout << fmt::format("\nreal-image fuzz target, {} generated inputs on held boards (host time, no libFuzzer)\n",
                            fuzz["inputs"].get<std::size_t>());
   std::cout << fmt::format("  {:>10.0f} executions/s  ({:.3f} s), {} module blocks reached, {} faults\n",
@@ -342,7 +360,7 @@ void PrintNativeFuzzText(const Json& targets) {
 }
 
 int Usage() {
-  std::cerr << "usage: vorel-benchmark [--json] [--reports N (2 to 2000)] [--image-dir DIR]\n";
+  std::cerr << "usage: vorel-benchmark [--json] [--reports N (2 to 2000)] [--board NAME] [--image-dir DIR]\n";
   return 2;
 }
 
@@ -351,7 +369,8 @@ int Usage() {
 int main(int argc, char** argv) {
   bool json = false;
   std::uint32_t reports = kDefaultReports;
-  std::filesystem::path imageDirectory = VOREL_IMAGE_DIR;
+  std::optional<std::filesystem::path> imageDirectory;
+  std::string boardName(vorel::sim::kDefaultBoard);
   for (int index = 1; index < argc; index++) {
     const std::string argument = argv[index];
     if (argument == "--json") {
@@ -365,14 +384,21 @@ int main(int argc, char** argv) {
       reports = static_cast<std::uint32_t>(value);
     } else if (argument == "--image-dir" && index + 1 < argc) {
       imageDirectory = argv[++index];
+    } else if (argument == "--board" && index + 1 < argc) {
+      boardName = argv[++index];
     } else {
       return Usage();
     }
   }
   try {
-    const auto images = vorel::emulator::PlatformImages::FromDirectory(imageDirectory);
+    const vorel::sim::ChosenBoard board = vorel::sim::LoadBoard(boardName);
+    if (!imageDirectory) {
+      imageDirectory = board.name == vorel::sim::kDefaultBoard ? std::string(VOREL_IMAGE_DIR)
+                                                               : std::string(VOREL_IMAGE_DIR) + "-" + board.name;
+    }
+    const auto images = vorel::emulator::PlatformImages::FromDirectory(*imageDirectory);
     Json stages = Json::array();
-    for (const StageFigures& stage : MeasureTypicalBoot(images)) {
+    for (const StageFigures& stage : MeasureTypicalBoot(images, board.layout)) {
       stages.push_back({{"stage", stage.name},
                         {"stack_bytes", stage.stackBytes},
                         {"module_instructions", stage.moduleInstructions},
@@ -380,11 +406,12 @@ int main(int argc, char** argv) {
                         {"instructions", stage.instructions}});
     }
     const Json document = {
-        {"shipped", ShippedFiles(imageDirectory)},
-        {"images", {ImageFigures(imageDirectory, images.module), ImageFigures(imageDirectory, images.firmware)}},
+        {"board", board.name},
+        {"shipped", ShippedFiles(*imageDirectory)},
+        {"images", {ImageFigures(*imageDirectory, images.module), ImageFigures(*imageDirectory, images.firmware)}},
         {"stages", stages},
-        {"throughput", Throughput(reports, imageDirectory)},
-        {"image_fuzz", FuzzThroughput(images)},
+        {"throughput", Throughput(reports, *imageDirectory, board)},
+        {"image_fuzz", board.name == vorel::sim::kDefaultBoard ? FuzzThroughput(images) : Json(nullptr)},
         {"native_fuzz", NativeFuzzThroughput()}};
     if (json) {
       std::cout << document.dump(2) << "\n";

@@ -5,6 +5,8 @@
 #                           file, line, expression)
 #   VorelIntegrationTests - the whole module with its real diagnostics records, seen
 #                           as the platform's status-code listener sees them
+#   VorelBoardTests       - the module built for the product's board against its
+#                           board file: the table, its texts, the board's devices
 include(GoogleTest)
 
 file(GLOB VOREL_TEST_SUPPORT_SOURCES CONFIGURE_DEPENDS ${VOREL_SOURCE_ROOT}/Tests/Support/*.cpp)
@@ -25,8 +27,14 @@ function(vorel_add_native_tests name folder)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_PREFIX "${name}.")
 endfunction()
 
-vorel_add_native_tests(VorelUnitTests Unit
-  -Wl,--wrap=ReportDebugMessage -Wl,--wrap=ReportAssertion
-  # The fallback status-code hooks do nothing visible; the unit tests record their calls.
-  -Wl,--wrap=FallbackStatusCodeInit -Wl,--wrap=FallbackStatusCodeReport)
-vorel_add_native_tests(VorelIntegrationTests Integration)
+# The module's own tests hold the default board's build to the module's
+# definition; the board tests hold every board's build to its board file.
+if(VOREL_BOARD STREQUAL "default")
+  vorel_add_native_tests(VorelUnitTests Unit
+    -Wl,--wrap=ReportDebugMessage -Wl,--wrap=ReportAssertion
+    # The fallback status-code hooks do nothing visible; the unit tests record their calls.
+    -Wl,--wrap=FallbackStatusCodeInit -Wl,--wrap=FallbackStatusCodeReport)
+  vorel_add_native_tests(VorelIntegrationTests Integration)
+endif()
+vorel_add_native_tests(VorelBoardTests Board VorelSimCore)
+target_compile_definitions(VorelBoardTests PRIVATE VOREL_BOARD_FILE="${VOREL_SOURCE_ROOT}/${VOREL_BOARD_FILE}")

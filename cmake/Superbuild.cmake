@@ -17,13 +17,15 @@ function(vorel_add_product name)
 endfunction()
 
 vorel_add_product(image)
+vorel_add_product(image-example)
 vorel_add_product(native)
+vorel_add_product(native-example)
 vorel_add_product(native-sanitize)
-vorel_add_product(host DEPENDS image)
+vorel_add_product(host DEPENDS image image-example)
 vorel_add_product(fuzz)
 vorel_add_product(fuzz-host DEPENDS image)
 
-foreach(tested native native-sanitize host fuzz fuzz-host)
+foreach(tested native native-sanitize native-example host fuzz fuzz-host)
   add_test(NAME ${tested}
     COMMAND ${CMAKE_CTEST_COMMAND} --preset ${tested}
     WORKING_DIRECTORY ${VOREL_SOURCE_ROOT})

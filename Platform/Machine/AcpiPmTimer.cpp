@@ -6,11 +6,15 @@ namespace {
 
 constexpr std::uint16_t kPortBytes = 4;
 constexpr unsigned kBitsPerByte = 8;
+constexpr std::uint8_t kWideWidth = 32;
 
 }  // namespace
 
-AcpiPmTimer::AcpiPmTimer(PortBus& bus, const VirtualClock& clock, std::uint16_t ioBase)
-    : clock_(&clock), port_(static_cast<std::uint16_t>(ioBase + ACPI_PM_TIMER_OFFSET)), epoch_(clock.Now()) {
+AcpiPmTimer::AcpiPmTimer(PortBus& bus, const VirtualClock& clock, std::uint16_t ioBase, std::uint8_t width)
+    : clock_(&clock),
+      port_(static_cast<std::uint16_t>(ioBase + ACPI_PM_TIMER_OFFSET)),
+      mask_(width == kWideWidth ? 0xFFFFFFFFu : ACPI_PM_TIMER_24_BIT_MASK),
+      epoch_(clock.Now()) {
   bus.Claim(port_, static_cast<std::uint16_t>(port_ + kPortBytes - 1), *this);
 }
 
@@ -19,11 +23,11 @@ std::uint32_t AcpiPmTimer::Value() const {
     return start_;
   }
   const std::uint64_t ticks = TicksAfter(clock_->Now() - epoch_, ACPI_PM_TIMER_FREQUENCY);
-  return static_cast<std::uint32_t>((start_ + ticks) & ACPI_PM_TIMER_24_BIT_MASK);
+  return static_cast<std::uint32_t>((start_ + ticks) & mask_);
 }
 
 void AcpiPmTimer::SetValue(std::uint32_t value) {
-  start_ = value & ACPI_PM_TIMER_24_BIT_MASK;
+  start_ = value & mask_;
   epoch_ = clock_->Now();
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "Platform/Machine/AcpiPmTimer.h"
+#include "Platform/Machine/BoardLayout.h"
 #include "Platform/Machine/CmosExtendedBank.h"
 #include "Platform/Machine/ManagementController.h"
 #include "Platform/Machine/PciHostBridge.h"
@@ -19,8 +20,11 @@
 namespace vorel::machine {
 
 struct BoardConfiguration {
+  // Where the devices are; the board this product is built for unless given.
+  BoardLayout layout;
   RealTimeClockConfiguration realTimeClock;
-  // CMOS extended-bank register 0x80: what follows a failed assertion.
+  // The CMOS extended-bank register of the layout (0x80 on the default board):
+  // what follows a failed assertion.
   std::uint8_t assertAction = 0;
   std::uint64_t tscHertz = TimeStampCounter::kDefaultHertz;
   std::uint32_t pmTimerStart = 0;
@@ -44,10 +48,11 @@ class Board {
   PortBus bus{clock};
   TimeStampCounter tsc;
   RealTimeClock realTimeClock;
-  CmosExtendedBank cmosExtendedBank{bus};
+  CmosExtendedBank cmosExtendedBank;
   PciHostBridge pciHostBridge{bus};
-  AcpiPmTimer acpiPmTimer{bus, clock};
+  AcpiPmTimer acpiPmTimer;
   ManagementController managementController;
+  const BoardLayout layout;
 };
 
 // Every device's state at one moment, Board::Save's: the board it came from can

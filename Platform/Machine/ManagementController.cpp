@@ -72,8 +72,9 @@ using Window = ManagementControllerConfiguration::Window;
 
 }  // namespace
 
-ManagementController::ManagementController(PortBus& bus, const ManagementControllerConfiguration& configuration)
-    : settings_(AllocateStorage()), state_{.window = configuration.window} {
+ManagementController::ManagementController(PortBus& bus, const ManagementControllerConfiguration& configuration,
+                                           std::uint16_t indexPort, std::uint16_t dataPort)
+    : settings_(AllocateStorage()), state_{.window = configuration.window}, indexPort_(indexPort) {
   for (const auto& [offset, value] : configuration.settings) {
     SetSetting(offset, value);
   }
@@ -81,7 +82,8 @@ ManagementController::ManagementController(PortBus& bus, const ManagementControl
   if constexpr (sizeof(void*) == sizeof(std::uint32_t)) {
     state_.windowBase = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(settings_.get()));
   }
-  bus.Claim(SUPER_IO_INDEX_PORT, SUPER_IO_DATA_PORT, *this);
+  bus.Claim(indexPort, indexPort, *this);
+  bus.Claim(dataPort, dataPort, *this);
 }
 
 void ManagementController::FreeStorage::operator()(std::uint8_t* storage) const {
@@ -231,12 +233,12 @@ void ManagementController::WriteRegister(std::uint8_t number, std::uint8_t value
 }
 
 std::uint32_t ManagementController::ReadPort(std::uint16_t port, AccessWidth) {
-  return port == SUPER_IO_INDEX_PORT ? state_.index : ReadRegister(state_.index);
+  return port == indexPort_ ? state_.index : ReadRegister(state_.index);
 }
 
 void ManagementController::WritePort(std::uint16_t port, AccessWidth, std::uint32_t value) {
   const auto byte = static_cast<std::uint8_t>(value);
-  if (port == SUPER_IO_INDEX_PORT) {
+  if (port == indexPort_) {
     state_.index = byte;
   } else {
     WriteRegister(state_.index, byte);

@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "Hardware/ManagementController.h"
 #include "Platform/Machine/PciHostBridge.h"
 #include "Platform/Machine/PortBus.h"
 
@@ -42,8 +43,9 @@ class ManagementController : public PciFunction, public PortDevice {
   // The settings region, PcdBiosNvramRegionSize bytes.
   static constexpr std::uint32_t kSettingsSize = 0x000C0000;
 
-  // Claims the index and data ports on `bus`.
-  ManagementController(PortBus& bus, const ManagementControllerConfiguration& configuration = {});
+  // Claims the super-I/O index and data ports on `bus`.
+  ManagementController(PortBus& bus, const ManagementControllerConfiguration& configuration = {},
+                       std::uint16_t indexPort = SUPER_IO_INDEX_PORT, std::uint16_t dataPort = SUPER_IO_DATA_PORT);
 
   std::uint8_t Setting(std::uint32_t offset) const { return settings_[Checked(offset)]; }
   void SetSetting(std::uint32_t offset, std::uint8_t value) {
@@ -120,6 +122,7 @@ class ManagementController : public PciFunction, public PortDevice {
   // Page-aligned and a whole number of pages, so its pages are the controller's alone.
   std::unique_ptr<std::uint8_t[], FreeStorage> settings_;
   State state_;
+  std::uint16_t indexPort_;
   // The settings bytes changed since the latest Save or Restore: [from, to).
   std::uint32_t changedFrom_ = kSettingsSize;
   std::uint32_t changedTo_ = 0;

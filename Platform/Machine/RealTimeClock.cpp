@@ -82,14 +82,15 @@ CalendarTime OneSecondLater(const CalendarTime& time) {
 
 }  // namespace
 
-RealTimeClock::RealTimeClock(PortBus& bus, const VirtualClock& clock, const RealTimeClockConfiguration& configuration)
-    : clock_(&clock), nextUpdate_(clock.Now() + kFirstUpdate), timeValid_(configuration.timeValid) {
+RealTimeClock::RealTimeClock(PortBus& bus, const VirtualClock& clock, const RealTimeClockConfiguration& configuration,
+                             std::uint16_t indexPort, std::uint16_t dataPort)
+    : clock_(&clock), indexPort_(indexPort), nextUpdate_(clock.Now() + kFirstUpdate), timeValid_(configuration.timeValid) {
   registers_[RTC_REGISTER_A] = RTC_A_DIVIDER_32768_HZ | RTC_A_RATE_1024_HZ;
   registers_[RTC_REGISTER_B] = static_cast<std::uint8_t>((configuration.binaryMode ? RTC_B_BINARY : 0) |
                                                          (configuration.twelveHour ? 0 : RTC_B_24_HOUR));
   EncodeTime(configuration.time);
-  bus.Claim(RTC_DATA_PORT, RTC_DATA_PORT, *this);
-  bus.Claim(RTC_INDEX_PORT, RTC_INDEX_PORT, *this);
+  bus.Claim(dataPort, dataPort, *this);
+  bus.Claim(indexPort, indexPort, *this);
 }
 
 bool RealTimeClock::DividerRunning() const {
@@ -263,7 +264,7 @@ void RealTimeClock::WriteRegister(std::uint8_t number, std::uint8_t value) {
 }
 
 std::uint32_t RealTimeClock::ReadPort(std::uint16_t port, AccessWidth) {
-  if (port == RTC_INDEX_PORT) {
+  if (port == indexPort_) {
     return index_;
   }
   return ReadRegister(index_ & RTC_INDEX_REGISTER_MASK);
@@ -271,7 +272,7 @@ std::uint32_t RealTimeClock::ReadPort(std::uint16_t port, AccessWidth) {
 
 void RealTimeClock::WritePort(std::uint16_t port, AccessWidth, std::uint32_t value) {
   const auto byte = static_cast<std::uint8_t>(value);
-  if (port == RTC_INDEX_PORT) {
+  if (port == indexPort_) {
     index_ = byte;
     return;
   }

@@ -47,8 +47,10 @@ class RealTimeClock : public PortDevice {
   // After power-up or a divider start the first update comes half a second later.
   static constexpr Picoseconds kFirstUpdate = kPicosecondsPerSecond / 2;
 
-  // Claims ports 0x71 and 0x74 on `bus`; register A holds 0x26 (running).
-  RealTimeClock(PortBus& bus, const VirtualClock& clock, const RealTimeClockConfiguration& configuration = {});
+  // Claims its index and data ports (0x74 and 0x71 on the default board) on
+  // `bus`; register A holds 0x26 (running).
+  RealTimeClock(PortBus& bus, const VirtualClock& clock, const RealTimeClockConfiguration& configuration = {},
+                std::uint16_t indexPort = RTC_INDEX_PORT, std::uint16_t dataPort = RTC_DATA_PORT);
 
   // Writes `time` into the time, day-of-week and century registers in the form
   // register B selects now.
@@ -95,6 +97,7 @@ class RealTimeClock : public PortDevice {
 
   const VirtualClock* clock_;  // a pointer, so a saved copy can be assigned back
   std::array<std::uint8_t, RTC_REGISTER_COUNT> registers_{};
+  std::uint16_t indexPort_;
   std::uint8_t index_ = 0;
   Picoseconds nextUpdate_;
   std::optional<Picoseconds> lastUpdate_;

@@ -58,17 +58,21 @@ std::vector<std::string> ComparedScenarios() {
           {"fault", fault.is_null() ? Json(nullptr) : Json{{"kind", fault["kind"]}, {"assertion", fault["assertion"]}}}};
 }
 
-// Runs `scenario` with both programs and compares what they must agree on.
-void ExpectRunsAgree(const std::string& scenario) {
+// Runs `scenario` on `board` with both programs (`nativeSim` is the native
+// build of that board) and compares what they must agree on.
+void ExpectRunsAgree(const std::string& scenario, const std::string& board = "default",
+                     const std::string& nativeSim = VOREL_NATIVE_SIM) {
 #ifndef VOREL_EMULATED_SIM
   (void)scenario;
+  (void)board;
+  (void)nativeSim;
   GTEST_SKIP() << "this build has no emulated vorel-sim";
 #else
-  if (!std::filesystem::exists(VOREL_NATIVE_SIM)) {
-    GTEST_SKIP() << VOREL_NATIVE_SIM << " is not built (native preset, or VOREL_NATIVE_DIR)";
+  if (!std::filesystem::exists(nativeSim)) {
+    GTEST_SKIP() << nativeSim << " is not built (native preset of the board, or VOREL_NATIVE_DIR)";
   }
-  const ProgramRun emulated = RunProgram(VOREL_EMULATED_SIM, {scenario, "--json"});
-  const ProgramRun native = RunProgram(VOREL_NATIVE_SIM, {scenario, "--json"});
+  const ProgramRun emulated = RunProgram(VOREL_EMULATED_SIM, {scenario, "--json", "--board", board});
+  const ProgramRun native = RunProgram(nativeSim, {scenario, "--json", "--board", board});
   ASSERT_EQ(emulated.exitStatus, native.exitStatus) << emulated.err << native.err;
   const Json emulatedPart = ComparedPart(Json::parse(emulated.out));
   const Json nativePart = ComparedPart(Json::parse(native.out));
@@ -118,6 +122,48 @@ TEST_P(GeneratedScenarioDifferentialTest, EmulatedAndNativeRunsAgree) {
 
 INSTANTIATE_TEST_SUITE_P(Generated, GeneratedScenarioDifferentialTest,
                          ::testing::Range(std::uint32_t{1}, kGeneratedScenarios + 1),
+                         [](const auto& info) { return "seed_" + std::to_string(info.param); });
+
+// The example board (Boards/example: other ports, a 32-bit timer, 200 rows with
+// texts up to 226 characters): the shipped scenarios, the board's own, and a
+// part of the generated ones, on its image and its native build.
+std::vector<std::string> ExampleBoardScenarios() {
+  std::vector<std::string> paths = ComparedScenarios();
+  for (const auto& entry : std::filesystem::directory_iterator(VOREL_EXAMPLE_BOARD_SCENARIO_DIR)) {
+    if (entry.path().extension() == ".toml") {
+      paths.push_back(entry.path().string());
+    }
+  }
+  std::sort(paths.begin(), paths.end());
+  return paths;
+}
+
+class ExampleBoardDifferentialTest : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(ExampleBoardDifferentialTest, EmulatedAndNativeRunsAgree) {
+  ExpectRunsAgree(GetParam(), "example", VOREL_NATIVE_EXAMPLE_SIM);
+}
+
+INSTANTIATE_TEST_SUITE_P(ExampleBoard, ExampleBoardDifferentialTest, ::testing::ValuesIn(ExampleBoardScenarios()),
+                         [](const auto& info) {
+                           const std::filesystem::path path(info.param);
+                           std::string name = path.parent_path().filename().string() + "_" + path.stem().string();
+                           std::replace(name.begin(), name.end(), '-', '_');
+                           return name;
+                         });
+
+constexpr std::uint32_t kGeneratedExampleScenarios = 20;
+
+class GeneratedExampleBoardDifferentialTest : public ::testing::TestWithParam<std::uint32_t> {};
+
+TEST_P(GeneratedExampleBoardDifferentialTest, EmulatedAndNativeRunsAgree) {
+  const std::uint32_t seed = GetParam();
+  ExpectRunsAgree(WriteTemporaryScenario("generated-example-" + std::to_string(seed) + ".toml", GenerateScenario(seed)),
+                  "example", VOREL_NATIVE_EXAMPLE_SIM);
+}
+
+INSTANTIATE_TEST_SUITE_P(GeneratedOnExampleBoard, GeneratedExampleBoardDifferentialTest,
+                         ::testing::Range(std::uint32_t{1}, kGeneratedExampleScenarios + 1),
                          [](const auto& info) { return "seed_" + std::to_string(info.param); });
 
 }  // namespace

@@ -119,8 +119,10 @@ TEST(JsonReport, AbsentPartsAreNullOrLeftOut) {
 TEST(JsonReport, TraceEntries) {
   SimulationResult result = FaultedRun();
   result.ioTraced = true;
-  result.start.io = {{1000000, "port", 0x74, 1, false, 0x00}, {2000000, "window", 0x0FED002D, 4, true, 0xDEADBEEF}};
-  result.reports[0].io = {{3000000, "port", 0xCFC, 4, false, 0xFE000000}, {4000000, "port", 0x80, 1, true, 0x55}};
+  result.start.io = {{1000000, "port", 0x74, 1, false, 0x00, "clock index"},
+                     {2000000, "window", 0x0FED002D, 4, true, 0xDEADBEEF, ""}};
+  result.reports[0].io = {{3000000, "port", 0xCFC, 4, false, 0xFE000000, "PCI data"},
+                          {4000000, "port", 0x80, 1, true, 0x55, ""}};
   const nlohmann::ordered_json start = nlohmann::ordered_json::parse(R"([
     {"picoseconds": 1000000, "space": "port", "address": 116, "width": 1, "direction": "read", "value": 0,
      "target": "clock index"},

@@ -30,7 +30,7 @@ Window WindowFor(ControllerWindow window) {
 void ApplySelectors(machine::Board& board, const SelectorScenario& selectors) {
   constexpr bool kInterruptsEnabled = true;
   if (selectors.clockIndex) {
-    board.bus.Write(RTC_INDEX_PORT, machine::AccessWidth::kByte, *selectors.clockIndex, kInterruptsEnabled);
+    board.bus.Write(board.layout.clockIndexPort, machine::AccessWidth::kByte, *selectors.clockIndex, kInterruptsEnabled);
   }
   if (selectors.pciAddress) {
     board.bus.Write(PCI_CONFIGURATION_ADDRESS_PORT, machine::AccessWidth::kDword, *selectors.pciAddress, kInterruptsEnabled);
@@ -47,8 +47,9 @@ void ApplySelectors(machine::Board& board, const SelectorScenario& selectors) {
 
 }  // namespace
 
-machine::BoardConfiguration BoardConfigurationFor(const Scenario& scenario) {
+machine::BoardConfiguration BoardConfigurationFor(const Scenario& scenario, const machine::BoardLayout& layout) {
   machine::BoardConfiguration configuration;
+  configuration.layout = layout;
   const ClockScenario& clock = scenario.clock;
   configuration.realTimeClock.time = clock.time;
   configuration.realTimeClock.binaryMode =

@@ -9,7 +9,8 @@
 
 namespace vorel::sim {
 
-machine::BoardConfiguration BoardConfigurationFor(const Scenario& scenario);
+// The scenario's machine on the board of `layout`.
+machine::BoardConfiguration BoardConfigurationFor(const Scenario& scenario, const machine::BoardLayout& layout);
 
 // What the configuration cannot say: raw clock registers, the update flag,
 // 32-bit settings.

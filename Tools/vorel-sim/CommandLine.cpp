@@ -11,6 +11,7 @@
 #include <optional>
 #include <sstream>
 
+#include "Tools/vorel-sim/BoardChoice.h"
 #include "Tools/vorel-sim/DecodeCommand.h"
 #include "Tools/vorel-sim/JsonReport.h"
 #include "Tools/vorel-sim/ProfileText.h"
@@ -48,6 +49,7 @@ struct Request {
   bool recordsOnly = false;
   bool quiet = false;
   std::optional<std::string> imageFrom;
+  std::optional<std::string> board;
   std::optional<std::string> machine;
   RunOptions run;
   DecodeRequest decode;
@@ -69,6 +71,10 @@ void DefineRunOptions(CLI::App& app, Request& request) {
   records->excludes(quiet);
   AddFlag(app, "--trace-io", request.run.traceIo,
           "Also show every port and settings-window access, by stage, with its virtual time");
+  app.add_option("--board", request.board,
+                 "Boot the module built for this board (Boards/NAME/board.toml, docs/board-format.md) on a platform "
+                 "with the board's devices where it puts them; default 'default'")
+      ->multi_option_policy(CLI::MultiOptionPolicy::Throw);
   app.add_option("--image-from", request.imageFrom, "Take the module from its .efi (the default) or from its .ffs")
       ->check(CLI::IsMember({"efi", "ffs"}))
       ->multi_option_policy(CLI::MultiOptionPolicy::Throw);
@@ -98,6 +104,10 @@ void DefineDecode(CLI::App& app, Request& request) {
           "The input is one log, record after record, each as long as its Length says; "
           "otherwise one record per line");
   AddFlag(*decode, "--json", request.decode.json, "Print one JSON document");
+  decode->add_option("--board", request.decode.board,
+                     "Name each record's event, class and severity, and the row that matched, from this board's "
+                     "file (Boards/NAME/board.toml)")
+      ->multi_option_policy(CLI::MultiOptionPolicy::Throw);
   decode->footer("With neither HEX nor --file, the records come from standard input.");
   decode->callback([&request] { request.decode.chosen = true; });
 }
@@ -138,9 +148,12 @@ std::string Output(const SimulationResult& result, const Request& request) {
   return WriteText(result, text) + (request.run.profile ? WriteProfile(result) : std::string());
 }
 
-int Run(const Program& program, const Request& request, const char* argv0) {
+int Run(const Program& program, Request request, const char* argv0) {
   Scenario scenario;
   try {
+    const ChosenBoard board = LoadBoard(request.board.value_or(std::string(kDefaultBoard)));
+    request.run.board = board.name;
+    request.run.layout = board.layout;
     scenario = LoadRequested(request, argv0);
   } catch (const ScenarioError& error) {
     std::cerr << program.name << ": " << error.what() << "\n";
@@ -212,7 +225,7 @@ int RunCommandLine(int argc, char** argv, const Program& program) {
   if (request.decode.chosen) {
     if (request.scenario || request.json || request.recordsOnly || request.quiet || request.run.traceIo ||
         request.run.profile || request.imageFrom || request.machine || request.run.gdbAddress ||
-        request.run.coverageFile) {
+        request.run.coverageFile || request.board) {
       std::cerr << program.name << ": a run's options do not go with 'decode', which takes its own after it ("
                 << program.name << " decode --help)\n";
       return kExitBadInput;

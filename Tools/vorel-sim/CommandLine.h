@@ -1,7 +1,7 @@
 // The command line both programs share:
 //   PROGRAM [SCENARIO | -] [--json | --records-only | --quiet] [--trace-io] [--profile]
-//           [--image-from efi|ffs]
-//   PROGRAM decode [HEX...] [--file FILE | -] [--concatenated] [--json]
+//           [--image-from efi|ffs] [--board NAME]
+//   PROGRAM decode [HEX...] [--file FILE | -] [--concatenated] [--json] [--board NAME]
 //   PROGRAM --version | --help
 // Exit status: 0 the run ended normally, 1 a fault stopped it, 2 the scenario,
 // the input or the command line is wrong (nothing was run), 3 the runner could

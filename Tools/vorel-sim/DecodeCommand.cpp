@@ -10,10 +10,12 @@
 #include <iostream>
 #include <sstream>
 
+#include "Tools/vorel-sim/BoardMatch.h"
 #include "Tools/vorel-sim/CommandLine.h"
 #include "Tools/vorel-sim/JsonReport.h"
 #include "Tools/vorel-sim/RecordDump.h"
 #include "Tools/vorel-sim/RecordText.h"
+#include "Tools/vorel-sim/ScenarioError.h"
 #include "Tools/vorel-sim/TextStyle.h"
 
 namespace vorel::sim {
@@ -77,7 +79,7 @@ std::vector<DumpedRecord> ReadRequested(const DecodeRequest& request) {
 
 }  // namespace
 
-std::string WriteDecoded(const std::vector<DumpedRecord>& records, bool json) {
+std::string WriteDecoded(const std::vector<DumpedRecord>& records, bool json, const ChosenBoard* board) {
   if (json) {
     nlohmann::ordered_json list = nlohmann::ordered_json::array();
     for (const DumpedRecord& record : records) {
@@ -86,6 +88,9 @@ std::string WriteDecoded(const std::vector<DumpedRecord>& records, bool json) {
                       {"size", record.bytes.size()},
                       {"bytes", LowercaseHex(record.bytes)},
                       {"decoded", DecodedRecord(record.bytes)}});
+      if (board != nullptr) {
+        list.back()["board"] = MatchJson(MatchRecord(record.bytes, *board), *board);
+      }
     }
     return DumpJson({{"records", list}});
   }
@@ -99,12 +104,24 @@ std::string WriteDecoded(const std::vector<DumpedRecord>& records, bool json) {
                     fmt::format("record {}: {} at offset 0x{:X} (line {})", index + 1,
                                 Counted(record.bytes.size(), "byte"), record.offset, record.line),
                     record.bytes, style);
+    if (board != nullptr) {
+      fmt::format_to(out, "  {}\n", MatchText(MatchRecord(record.bytes, *board), record.bytes, *board));
+    }
   }
   fmt::format_to(out, "\n{}\n", style.Paint(Tone::kHeading, Counted(records.size(), "record") + " decoded"));
   return text;
 }
 
 int RunDecode(const DecodeRequest& request, const std::string& program) {
+  std::optional<ChosenBoard> board;
+  if (request.board) {
+    try {
+      board = LoadBoard(*request.board);
+    } catch (const ScenarioError& error) {
+      std::cerr << program << ": " << error.what() << "\n";
+      return kExitBadInput;
+    }
+  }
   std::vector<DumpedRecord> records;
   try {
     records = ReadRequested(request);
@@ -116,7 +133,7 @@ int RunDecode(const DecodeRequest& request, const std::string& program) {
     std::cerr << program << ": no record in the input\n";
     return kExitBadInput;
   }
-  std::cout << WriteDecoded(records, request.json);
+  std::cout << WriteDecoded(records, request.json, board ? &*board : nullptr);
   return kExitSuccess;
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Tools/vorel-sim/BoardChoice.h"
 #include "Tools/vorel-sim/RecordDump.h"
 
 namespace vorel::sim {
@@ -18,12 +19,15 @@ struct DecodeRequest {
   std::optional<std::string> file;
   bool concatenated = false;
   bool json = false;
+  // The board whose file names the records' events (Boards/<board>/board.toml).
+  std::optional<std::string> board;
 };
 
 // Prints the records, or says what is wrong with them; the exit status.
 int RunDecode(const DecodeRequest& request, const std::string& program);
 
-// The output for records already read: text or a JSON document.
-std::string WriteDecoded(const std::vector<DumpedRecord>& records, bool json);
+// The output for records already read: text or a JSON document; with a board,
+// each record's row and names too.
+std::string WriteDecoded(const std::vector<DumpedRecord>& records, bool json, const ChosenBoard* board = nullptr);
 
 }  // namespace vorel::sim

@@ -6,11 +6,7 @@
 #include <array>
 
 #include "Hardware/AcpiPmTimer.h"
-#include "Hardware/CmosExtendedBank.h"
-#include "Hardware/ManagementController.h"
 #include "Hardware/PciConfigMechanism.h"
-#include "Hardware/RealTimeClock.h"
-#include "Platform/Machine/AcpiPmTimer.h"
 
 namespace vorel::sim {
 
@@ -21,7 +17,6 @@ constexpr double kPicosecondsPerMicrosecond = 1e6;
 constexpr unsigned kBitsPerByte = 8;
 // The PCI data register is four ports wide: a narrower access may reach any of them.
 constexpr std::uint32_t kPciDataPorts = 4;
-constexpr std::uint16_t kAcpiTimerPort = machine::AcpiPmTimer::kDefaultIoBase + ACPI_PM_TIMER_OFFSET;
 
 struct NamedPort {
   std::uint32_t first;
@@ -29,32 +24,39 @@ struct NamedPort {
   std::string_view name;
 };
 
-constexpr std::array kNamedPorts{
-    NamedPort{RTC_INDEX_PORT, 1, "clock index"},
-    NamedPort{RTC_DATA_PORT, 1, "clock data"},
-    NamedPort{CMOS_EXTENDED_BANK_INDEX_PORT, 1, "extended bank index"},
-    NamedPort{CMOS_EXTENDED_BANK_DATA_PORT, 1, "extended bank data"},
-    NamedPort{PCI_CONFIGURATION_ADDRESS_PORT, 1, "PCI address"},
-    NamedPort{PCI_CONFIGURATION_DATA_PORT, kPciDataPorts, "PCI data"},
-    NamedPort{SUPER_IO_INDEX_PORT, 1, "super-I/O index"},
-    NamedPort{SUPER_IO_DATA_PORT, 1, "super-I/O data"},
-    NamedPort{kAcpiTimerPort, 1, "ACPI timer"},
-};
-
 // The widest name, so that the value column lines up.
 constexpr std::size_t kTargetWidth = 19;
-static_assert(std::all_of(kNamedPorts.begin(), kNamedPorts.end(),
-                          [](const NamedPort& port) { return port.name.size() <= kTargetWidth; }));
+
+std::string_view PortName(std::uint16_t port, const machine::BoardLayout& layout) {
+  const std::array namedPorts{
+      NamedPort{layout.clockIndexPort, 1, "clock index"},
+      NamedPort{layout.clockDataPort, 1, "clock data"},
+      NamedPort{layout.extendedBankIndexPort, 1, "extended bank index"},
+      NamedPort{layout.extendedBankDataPort, 1, "extended bank data"},
+      NamedPort{PCI_CONFIGURATION_ADDRESS_PORT, 1, "PCI address"},
+      NamedPort{PCI_CONFIGURATION_DATA_PORT, kPciDataPorts, "PCI data"},
+      NamedPort{layout.superIoIndexPort, 1, "super-I/O index"},
+      NamedPort{layout.superIoDataPort, 1, "super-I/O data"},
+      NamedPort{static_cast<std::uint32_t>(layout.acpiIoBase + ACPI_PM_TIMER_OFFSET), 1, "ACPI timer"},
+  };
+  for (const NamedPort& named : namedPorts) {
+    if (port >= named.first && port < named.first + named.count) {
+      return named.name;
+    }
+  }
+  return {};
+}
 
 }  // namespace
 
-IoAccess PortTraceEntry(const machine::PortAccess& access) {
+IoAccess PortTraceEntry(const machine::PortAccess& access, const machine::BoardLayout& layout) {
   return {access.time,
           "port",
           access.operation.port,
           static_cast<std::uint8_t>(access.operation.width),
           access.operation.direction == machine::AccessDirection::kWrite,
-          access.operation.value};
+          access.operation.value,
+          std::string(PortName(access.operation.port, layout))};
 }
 
 std::vector<IoAccess> MergeByTime(std::vector<IoAccess> ports, const std::vector<IoAccess>& window) {
@@ -68,12 +70,7 @@ std::string_view AccessTarget(const IoAccess& access) {
   if (access.space == kWindowSpace) {
     return "settings window";
   }
-  for (const NamedPort& port : kNamedPorts) {
-    if (access.address >= port.first && access.address < port.first + port.count) {
-      return port.name;
-    }
-  }
-  return "port";
+  return access.target.empty() ? std::string_view("port") : std::string_view(access.target);
 }
 
 std::string TraceLine(const IoAccess& access) {

@@ -6,12 +6,14 @@
 #include <string_view>
 #include <vector>
 
+#include "Platform/Machine/BoardLayout.h"
 #include "Platform/Machine/PortBus.h"
 #include "Tools/vorel-sim/SimulationResult.h"
 
 namespace vorel::sim {
 
-IoAccess PortTraceEntry(const machine::PortAccess& access);
+// The access with the name its port has on the board of `layout`.
+IoAccess PortTraceEntry(const machine::PortAccess& access, const machine::BoardLayout& layout);
 
 // Both kinds of access in one list, by virtual time; accesses of the same time
 // keep their order, ports first.

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "Platform/ImageFormat/ImageSource.h"
+#include "Platform/Machine/BoardLayout.h"
 #include "Platform/Machine/VirtualClock.h"
 #include "Tools/vorel-sim/Scenario.h"
 #include "Tools/vorel-sim/SimulationResult.h"
@@ -26,6 +27,9 @@ inline constexpr machine::Picoseconds kCallVirtualTimeBound = machine::kPicoseco
 enum class Machine { kModelled, kOvmf };
 
 struct RunOptions {
+  // The board to boot (Boards/<board>/), and where it puts the devices.
+  std::string board = "default";
+  machine::BoardLayout layout;
   Machine machine = Machine::kModelled;
   // Keep every port and window access with its virtual time.
   bool traceIo = false;

@@ -58,6 +58,8 @@ struct IoAccess {
   std::uint8_t width = 0;
   bool write = false;
   std::uint32_t value = 0;
+  // The port's name on the board ("clock index", ...), empty for one it does not name.
+  std::string target;
 };
 
 struct StartResult {

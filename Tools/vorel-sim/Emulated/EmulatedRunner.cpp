@@ -126,14 +126,14 @@ void SplitTraceByStage(const machine::Board& board, const PlatformRun& run, Simu
   for (const StageSpan& span : spans) {
     std::vector<IoAccess> stagePorts;
     for (; port < span.portEnd && port < ports.size(); port++) {
-      stagePorts.push_back(PortTraceEntry(ports[port]));
+      stagePorts.push_back(PortTraceEntry(ports[port], board.layout));
     }
     std::vector<IoAccess> stageWindow;
     for (; window < span.windowEnd && window < run.windowAccesses.size(); window++) {
       const emulator::WindowAccess& access = run.windowAccesses[window];
       stageWindow.push_back({access.time, "window", board.managementController.WindowBase() + access.offset,
                              static_cast<std::uint8_t>(access.size), access.write,
-                             static_cast<std::uint32_t>(access.value)});
+                             static_cast<std::uint32_t>(access.value), ""});
     }
     *span.accesses = MergeByTime(std::move(stagePorts), stageWindow);
   }
@@ -150,8 +150,9 @@ std::uint32_t ReporterPayloadAddress(const emulator::EmulatedPlatform& platform)
 }
 
 // The clock right after the module's start-up: the same boot without the reports.
-ClockRegisters ClockAfterStart(const Scenario& scenario, const emulator::PlatformImages& images) {
-  machine::Board board(BoardConfigurationFor(scenario));
+ClockRegisters ClockAfterStart(const Scenario& scenario, const machine::BoardLayout& layout,
+                               const emulator::PlatformImages& images) {
+  machine::Board board(BoardConfigurationFor(scenario, layout));
   ApplyOverrides(board, scenario);
   emulator::EmulatedPlatform platform(board, images, OptionsFor(scenario, 0));
   platform.Run({});
@@ -168,7 +169,7 @@ SimulationResult RunEmulated(const Scenario& scenario, const RunOptions& options
   try {
     const emulator::PlatformImages images =
         loadImages(options.imageFrom);
-    machine::Board board(BoardConfigurationFor(scenario));
+    machine::Board board(BoardConfigurationFor(scenario, options.layout));
     ApplyOverrides(board, scenario);
     result.start.clockBefore = ReadClockRegisters(board.realTimeClock);
 
@@ -223,7 +224,7 @@ SimulationResult RunEmulated(const Scenario& scenario, const RunOptions& options
     }
     result.clockAtEnd = ReadClockRegisters(board.realTimeClock);
     result.machineAtEnd = ReadMachineState(board);
-    result.start.clockAfter = (plan.requests.empty() || !run.start.status) ? result.clockAtEnd : ClockAfterStart(scenario, images);
+    result.start.clockAfter = (plan.requests.empty() || !run.start.status) ? result.clockAtEnd : ClockAfterStart(scenario, options.layout, images);
     result.breakpoints = run.counters.breakpoints;
     result.stackDepth = run.deepestStack;
     result.ioTraced = options.traceIo;

@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "Platform/Emulator/EmulatedPlatform.h"
+#include "Tools/vorel-sim/BoardChoice.h"
 #include "Tools/vorel-sim/CommandLine.h"
 #include "Tools/vorel-sim/Emulated/EmulatedRunner.h"
 #include "Tools/vorel-sim/Emulated/ImageFolder.h"
@@ -22,10 +23,23 @@ namespace {
 constexpr const char* kImageSuffix = ".efi";
 constexpr const char* kFirmwareFileSuffix = ".ffs";
 
+// The images a board's build made: VOREL_IMAGE_DIR for the default board; for
+// another, the folder the default's image build makes for it (build/image/qemu)
+// where there is one, else its own image build's (build/image-example).
+std::filesystem::path BuiltImageDirectory(const std::string& board) {
+  if (board == vorel::sim::kDefaultBoard) {
+    return VOREL_IMAGE_DIR;
+  }
+  const std::filesystem::path inside = std::filesystem::path(VOREL_IMAGE_DIR) / board;
+  std::error_code error;
+  return std::filesystem::is_directory(inside, error) ? inside
+                                                      : std::filesystem::path(std::string(VOREL_IMAGE_DIR) + "-" + board);
+}
+
 // The images of the build this program belongs to, unless VOREL_IMAGE_DIR names others.
-std::filesystem::path ImageDirectory() {
+std::filesystem::path ImageDirectory(const std::string& board = std::string(vorel::sim::kDefaultBoard)) {
   const char* chosen = std::getenv("VOREL_IMAGE_DIR");
-  return chosen != nullptr && *chosen != '\0' ? std::filesystem::path(chosen) : std::filesystem::path(VOREL_IMAGE_DIR);
+  return chosen != nullptr && *chosen != '\0' ? std::filesystem::path(chosen) : BuiltImageDirectory(board);
 }
 
 // "image  PATH  sha256 HASH" for each image a run may load.
@@ -76,16 +90,18 @@ int main(int argc, char** argv) {
              }
              return vorel::sim::RunEmulated(
                  scenario, options,
-                 [](vorel::emulator::ImageSource module) {
-                   return vorel::sim::LoadImageFolder(ImageDirectory(), VOREL_IMAGE_DIR, module, std::cerr);
+                 [&options](vorel::emulator::ImageSource module) {
+                   return vorel::sim::LoadImageFolder(ImageDirectory(options.board),
+                                                      BuiltImageDirectory(options.board), module, std::cerr);
                  },
-                 ImageDirectory());
+                 ImageDirectory(options.board));
            },
        .versionDetails = ImageHashes,
        .environment = "  VOREL_IMAGE_DIR  the folder of the module image to run, VorelEventWorkerPei.efi, with its\n"
                       "                   link map VorelEventWorkerPei.map where there is one (it names the\n"
-                      "                   functions of a fault); default " VOREL_IMAGE_DIR "; the qemu board's\n"
-                      "                   images (--machine ovmf) in its qemu/ folder\n"
+                      "                   functions of a fault); default " VOREL_IMAGE_DIR ", and\n"
+                      "                   " VOREL_IMAGE_DIR "/<board> or " VOREL_IMAGE_DIR "-<board> with --board\n"
+                      "                   <board>; the qemu board's images (--machine ovmf) in its qemu/ folder\n"
                       "  VOREL_OVMF_CODE  the 32-bit OVMF code image (--machine ovmf); default\n"
                       "                   /usr/share/OVMF/OVMF32_CODE_4M.secboot.fd\n"
                       "  VOREL_OVMF_VARS  its variable store, copied for each run; default\n"

@@ -62,13 +62,13 @@ std::vector<LoggedRecord> TakeRecords() {
 
 // The bus keeps every access; natively it is emptied after each call, so that a
 // long run does not hold them all, and what it held is the call's own trace.
-void TakeIo(machine::PortBus& bus, bool traced, std::vector<IoAccess>& stage) {
+void TakeIo(machine::Board& board, bool traced, std::vector<IoAccess>& stage) {
   if (traced) {
-    for (const machine::PortAccess& access : bus.Accesses()) {
-      stage.push_back(PortTraceEntry(access));
+    for (const machine::PortAccess& access : board.bus.Accesses()) {
+      stage.push_back(PortTraceEntry(access, board.layout));
     }
   }
-  bus.ClearAccesses();
+  board.bus.ClearAccesses();
 }
 
 void StartFirmware(const Scenario& scenario) {
@@ -106,9 +106,13 @@ SimulationResult RunNative(const Scenario& scenario, const RunOptions& options) 
   if (options.gdbAddress || options.coverageFile) {
     throw RunnerUsageError("--gdb and --coverage need the real image in the emulator: use vorel-sim");
   }
+  if (options.board != VOREL_BOARD_NAME) {
+    throw RunnerUsageError("this program's module is built for the board '" VOREL_BOARD_NAME "', not '" + options.board +
+                           "': use the native build of that board (-DVOREL_BOARD=" + options.board + ")");
+  }
   result.ioTraced = options.traceIo;
 
-  machine::Board board(BoardConfigurationFor(scenario));
+  machine::Board board(BoardConfigurationFor(scenario, options.layout));
   ApplyOverrides(board, scenario);
   hostcpu::HostProcessor cpu(board.bus, board.clock, board.tsc);
   NativeGuard guard(cpu, board.clock);
@@ -128,7 +132,7 @@ SimulationResult RunNative(const Scenario& scenario, const RunOptions& options) 
   result.start.registered = gStatusCodeHandler.Count != 0;
   result.start.clockAfter = ReadClockRegisters(board.realTimeClock);
   result.start.diagnostics = TakeDiagnostics();
-  TakeIo(board.bus, result.ioTraced, result.start.io);
+  TakeIo(board, result.ioTraced, result.start.io);
   result.fault = start.fault;
   WorkerResultLogWrapCallbacks();
 
@@ -149,7 +153,7 @@ SimulationResult RunNative(const Scenario& scenario, const RunOptions& options) 
     }
     replayed.records = TakeRecords();
     replayed.diagnostics = TakeDiagnostics();
-    TakeIo(board.bus, result.ioTraced, replayed.io);
+    TakeIo(board, result.ioTraced, replayed.io);
     result.fault = call.fault;
   }
 
