@@ -10,6 +10,7 @@
 
 #include "Tests/Tool/ProgramRun.h"
 #include "Tools/vorel-board/BoardFile.h"
+#include "Tools/vorel-sim/BoardChoice.h"
 
 namespace vorel::board {
 namespace {
@@ -198,6 +199,13 @@ TEST(BoardFileReader, TheDefaultBoardSpellsOutEveryDefault) {
   EXPECT_EQ(settings(given.settings), settings(defaults.settings));
   EXPECT_EQ(hardware(given.hardware), hardware(defaults.hardware));
   EXPECT_EQ(given.events.size(), 33u);
+}
+
+// A run without --board takes the layout this program was built with: the
+// default board file's, so the two ways to the default board are one.
+TEST(BoardFileReader, TheBuiltLayoutIsTheDefaultBoardFiles) {
+  EXPECT_EQ(sim::LoadBoard("default").layout, machine::BoardLayout{});
+  EXPECT_NE(sim::LoadBoard("example").layout, machine::BoardLayout{});
 }
 
 TEST(BoardFileReader, A226CharacterTextAnd200RowsAreABoard) {

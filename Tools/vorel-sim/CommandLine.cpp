@@ -151,9 +151,13 @@ std::string Output(const SimulationResult& result, const Request& request) {
 int Run(const Program& program, Request request, const char* argv0) {
   Scenario scenario;
   try {
-    const ChosenBoard board = LoadBoard(request.board.value_or(std::string(kDefaultBoard)));
-    request.run.board = board.name;
-    request.run.layout = board.layout;
+    // Without --board the default board runs as this program was built for it,
+    // so an installed program needs no board file.
+    if (request.board) {
+      const ChosenBoard board = LoadBoard(*request.board);
+      request.run.board = board.name;
+      request.run.layout = board.layout;
+    }
     scenario = LoadRequested(request, argv0);
   } catch (const ScenarioError& error) {
     std::cerr << program.name << ": " << error.what() << "\n";

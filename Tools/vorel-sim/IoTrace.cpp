@@ -24,20 +24,32 @@ struct NamedPort {
   std::string_view name;
 };
 
-// The widest name, so that the value column lines up.
+// The names of the ports a board places, and the widest of them, so that the
+// value column lines up.
+constexpr std::string_view kClockIndex = "clock index";
+constexpr std::string_view kClockData = "clock data";
+constexpr std::string_view kBankIndex = "extended bank index";
+constexpr std::string_view kBankData = "extended bank data";
+constexpr std::string_view kPciAddress = "PCI address";
+constexpr std::string_view kPciData = "PCI data";
+constexpr std::string_view kSuperIoIndex = "super-I/O index";
+constexpr std::string_view kSuperIoData = "super-I/O data";
+constexpr std::string_view kAcpiTimer = "ACPI timer";
 constexpr std::size_t kTargetWidth = 19;
+static_assert(std::max({kClockIndex.size(), kClockData.size(), kBankIndex.size(), kBankData.size(), kPciAddress.size(),
+                        kPciData.size(), kSuperIoIndex.size(), kSuperIoData.size(), kAcpiTimer.size()}) <= kTargetWidth);
 
 std::string_view PortName(std::uint16_t port, const machine::BoardLayout& layout) {
   const std::array namedPorts{
-      NamedPort{layout.clockIndexPort, 1, "clock index"},
-      NamedPort{layout.clockDataPort, 1, "clock data"},
-      NamedPort{layout.extendedBankIndexPort, 1, "extended bank index"},
-      NamedPort{layout.extendedBankDataPort, 1, "extended bank data"},
-      NamedPort{PCI_CONFIGURATION_ADDRESS_PORT, 1, "PCI address"},
-      NamedPort{PCI_CONFIGURATION_DATA_PORT, kPciDataPorts, "PCI data"},
-      NamedPort{layout.superIoIndexPort, 1, "super-I/O index"},
-      NamedPort{layout.superIoDataPort, 1, "super-I/O data"},
-      NamedPort{static_cast<std::uint32_t>(layout.acpiIoBase + ACPI_PM_TIMER_OFFSET), 1, "ACPI timer"},
+      NamedPort{layout.clockIndexPort, 1, kClockIndex},
+      NamedPort{layout.clockDataPort, 1, kClockData},
+      NamedPort{layout.extendedBankIndexPort, 1, kBankIndex},
+      NamedPort{layout.extendedBankDataPort, 1, kBankData},
+      NamedPort{PCI_CONFIGURATION_ADDRESS_PORT, 1, kPciAddress},
+      NamedPort{PCI_CONFIGURATION_DATA_PORT, kPciDataPorts, kPciData},
+      NamedPort{layout.superIoIndexPort, 1, kSuperIoIndex},
+      NamedPort{layout.superIoDataPort, 1, kSuperIoData},
+      NamedPort{static_cast<std::uint32_t>(layout.acpiIoBase + ACPI_PM_TIMER_OFFSET), 1, kAcpiTimer},
   };
   for (const NamedPort& named : namedPorts) {
     if (port >= named.first && port < named.first + named.count) {

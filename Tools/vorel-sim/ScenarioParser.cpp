@@ -1,10 +1,7 @@
 #include "Tools/vorel-sim/ScenarioParser.h"
 
 #include <cstdio>
-#include <cstring>
-#include <fstream>
 #include <limits>
-#include <sstream>
 
 #include "Hardware/RealTimeClock.h"
 #include "Tools/vorel-sim/ScenarioText.h"

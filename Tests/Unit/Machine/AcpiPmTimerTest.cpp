@@ -34,6 +34,24 @@ TEST_F(AcpiPmTimerTest, WrapsAt24BitsAndReadsZeroAboveThem) {
   EXPECT_EQ(Timer().Value(), 0xCFCu);
 }
 
+// A 32-bit timer elsewhere in the port space, as a board may place it: it
+// counts through bit 24 and wraps at 2^32 instead.
+TEST_F(AcpiPmTimerTest, AWideTimerAtAnotherBaseWrapsAt32Bits) {
+  machine::VirtualClock clock;
+  machine::PortBus bus{clock};
+  machine::AcpiPmTimer timer(bus, clock, 0x1800, 32);
+  EXPECT_EQ(timer.Port(), 0x1808);
+  timer.SetValue(0x00FFFF00);
+  clock.Advance(TimeOf(0x100));
+  EXPECT_EQ(timer.Value(), 0x01000000u);
+  timer.SetValue(0xFFFFFF00);
+  clock.Advance(TimeOf(0xFF));
+  EXPECT_EQ(timer.Value(), 0xFFFFFFFFu);
+  clock.Advance(TimeOf(0x100) - TimeOf(0xFF));
+  EXPECT_EQ(timer.Value(), 0u);
+  EXPECT_EQ(bus.Read(0x408, AccessWidth::kDword, true), 0xFFFFFFFFu) << "nothing answers at the default port";
+}
+
 TEST_F(AcpiPmTimerTest, ADeadTimerHoldsItsCountUntilRevived) {
   Timer().SetValue(0x123456);
   Timer().SetDead(true);
