@@ -39,8 +39,11 @@ class ControllerWindowDevice : public MemoryMappedDevice {
 
   // In order, as Unicorn delivered them (unaligned accesses arrive in pieces).
   const std::vector<WindowAccess>& Accesses() const { return accesses_; }
-  // Forgets all but the first `count`: the machine went back to an earlier point.
-  void KeepAccesses(std::size_t count) { accesses_.resize(std::min(count, accesses_.size())); }
+  // Saved, the number of accesses so far; restored, all but those are
+  // forgotten: the machine went back to an earlier point.
+  using Saved = std::size_t;
+  Saved Save() const { return accesses_.size(); }
+  void Restore(Saved count) { accesses_.resize(std::min(count, accesses_.size())); }
 
  private:
   machine::ManagementController& controller_;

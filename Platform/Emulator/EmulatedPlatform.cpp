@@ -69,12 +69,12 @@ PlatformImages PlatformImages::FromDirectory(const std::filesystem::path& direct
 }
 
 EmulatedPlatform::EmulatedPlatform(machine::Board& board, const PlatformImages& images, const PlatformOptions& options)
-    : board_(board), options_(options), cpu_(board.bus, board.clock, board.tsc), window_(board.managementController, board.clock) {
+    : board_(&board), options_(options), cpu_(board.bus, board.clock, board.tsc), window_(board.managementController, board.clock) {
   firmware_ = &cpu_.LoadImage(images.firmware.image, images.firmware.symbols, kFirmwareImageBase);
   module_ = &cpu_.LoadImage(images.module.image, images.module.symbols, kModuleImageBase);
   cpu_.MapMemory(kExchangeBase, kExchangeSize, UC_PROT_READ | UC_PROT_WRITE);
   cpu_.MapDevice(kControllerWindowBase, machine::ManagementController::kSettingsSize, window_);
-  board_.managementController.SetWindowBase(kControllerWindowBase);
+  board_->managementController.SetWindowBase(kControllerWindowBase);
   cpu_.AddCodeHook(firmware_->RequireSymbol(kCheckpointSymbol), [this] { OnCheckpoint(); });
   cpu_.SetDeadLoopHandler([this](const DeadLoopPass& pass) { return OnDeadLoop(pass); });
   cpu_.SetStageBounds(options.stageVirtualTime, options.stageInstructions);
@@ -159,7 +159,7 @@ StageResult EmulatedPlatform::TakeStage() {
     stage.moduleProfile = TakeModuleProfile();
   }
   progress_.deepestStack = std::max(progress_.deepestStack, stage.stackDepth);
-  stage.portAccessesAtEnd = board_.bus.Accesses().size();
+  stage.portAccessesAtEnd = board_->bus.Accesses().size();
   stage.windowAccessesAtEnd = window_.Accesses().size();
   const std::size_t before = progress_.stages.empty() ? 0 : progress_.stages.back().portAccessesAtEnd;
   stage.portAccesses = stage.portAccessesAtEnd - before;
@@ -291,7 +291,7 @@ void EmulatedPlatform::BootAndHold(std::size_t mostReports) {
     throw EmulatorError(run.fault ? "the start-up faulted before the first report: " + run.fault->Describe()
                                   : std::string("the boot ended before the first report"));
   }
-  held_ = HeldMachine{mostReports, cpu_.Save(), board_.Save(), window_.Accesses().size(), progress_};
+  held_ = HeldMachine{mostReports, decltype(HeldMachine::parts)(*this)};
 }
 
 PlatformRun EmulatedPlatform::Replay(const std::vector<rendering::ReportRequest>& reports, const BoardChange& change) {
@@ -305,12 +305,9 @@ PlatformRun EmulatedPlatform::Replay(const std::vector<rendering::ReportRequest>
     throw EmulatorError(std::to_string(reports.size()) + " reports, more than the " +
                         std::to_string(held_->mostReports) + " the held machine has room for");
   }
-  cpu_.Restore(held_->processor);
-  board_.Restore(held_->board);
-  window_.KeepAccesses(held_->windowAccesses);
-  progress_ = held_->progress;
+  held_->parts.RestoreTo(*this);
   if (change) {
-    change(board_);
+    change(*board_);
   }
   PlaceExchange(reports, held_->mostReports);
   resumingHeld_ = true;

@@ -184,14 +184,6 @@ class EmulatedPlatform {
     std::vector<StageResult> stages;  // in checkpoint order
     std::vector<DeadLoopReport> deadLoops;
   };
-  // The machine as BootAndHold left it.
-  struct HeldMachine {
-    std::size_t mostReports = 0;
-    ProcessorSnapshot processor;
-    machine::BoardSnapshot board;
-    std::size_t windowAccesses = 0;
-    Progress progress;
-  };
 
   void StartRun();
   void WriteFoundationConfiguration();
@@ -204,7 +196,7 @@ class EmulatedPlatform {
   rendering::MemoryReader GuestMemory() const;
   void Collect(PlatformRun& run, const CallResult& call);
 
-  machine::Board& board_;
+  machine::Board* board_;  // a part of the held machine; not owned
   PlatformOptions options_;
   Ia32Emulator cpu_;
   ControllerWindowDevice window_;
@@ -213,8 +205,17 @@ class EmulatedPlatform {
   bool ran_ = false;
   bool holdAtStart_ = false;  // BootAndHold's boot: pause once the start's stage is taken
   bool resumingHeld_ = false;  // a replay's first checkpoint is the one the machine paused at
-  std::optional<HeldMachine> held_;
   Progress progress_;
+
+  // The machine as BootAndHold left it: the room it was booted with and its
+  // parts, the processor, the board, the window's trace and the progress.
+  struct HeldMachine {
+    std::size_t mostReports = 0;
+    machine::SavedParts<EmulatedPlatform, &EmulatedPlatform::cpu_, &EmulatedPlatform::board_,
+                        &EmulatedPlatform::window_, &EmulatedPlatform::progress_>
+        parts;
+  };
+  std::optional<HeldMachine> held_;
 };
 
 PlatformRun RunPlatform(machine::Board& board, const PlatformImages& images, const PlatformOptions& options,

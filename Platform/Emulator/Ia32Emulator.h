@@ -40,7 +40,7 @@
 #include "Platform/Emulator/DeadLoopWatch.h"
 #include "Platform/Emulator/Disassembler.h"
 #include "Platform/Emulator/GuestFault.h"
-#include "Platform/Emulator/GuestMemory.h"
+#include "Platform/Emulator/WritableMemory.h"
 #include "Platform/Emulator/GuestStack.h"
 #include "Platform/Emulator/LoadedImage.h"
 #include "Platform/Emulator/MemoryMappedDevice.h"
@@ -109,6 +109,7 @@ class Ia32Emulator {
   // run again when it resumes) and returns paused.
   void PauseCall();
   // While a call is paused: its state, to go back to as often as wanted.
+  using Saved = ProcessorSnapshot;
   ProcessorSnapshot Save() const;
   // Makes the snapshot's paused call the one Resume runs on.
   void Restore(const ProcessorSnapshot& snapshot);
@@ -207,7 +208,7 @@ class Ia32Emulator {
   bool started_ = false;
 
   // The parts of a snapshot (ProcessorSnapshot lists them).
-  GuestMemory memory_{engine_};
+  WritableMemory memory_{engine_};
   GuestStack stack_;
   BlockCounter counting_;
   DeadLoopWatch deadLoops_;

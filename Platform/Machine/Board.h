@@ -40,6 +40,7 @@ class Board {
   Board(const Board&) = delete;
   Board& operator=(const Board&) = delete;
 
+  using Saved = BoardSnapshot;
   BoardSnapshot Save();
   // Puts every device back as Save found it; a snapshot of another board is refused.
   void Restore(const BoardSnapshot& snapshot);

@@ -1,4 +1,4 @@
-#include "Platform/Emulator/GuestMemory.h"
+#include "Platform/Emulator/WritableMemory.h"
 
 #include <algorithm>
 #include <span>
@@ -7,7 +7,7 @@
 
 namespace vorel::emulator {
 
-void GuestMemory::TrackStores() {
+void WritableMemory::TrackStores() {
   std::uint32_t end = 0;
   for (const auto& [address, size] : writable_) {
     end = std::max(end, address + size);
@@ -16,7 +16,7 @@ void GuestMemory::TrackStores() {
   writtenPages_.assign(end / kGuestPageSize + 1, false);
 }
 
-GuestMemory::Saved GuestMemory::Save() const {
+WritableMemory::Saved WritableMemory::Save() const {
   Saved saved;
   for (const auto& [address, size] : writable_) {
     saved.push_back({address, engine_.Read(address, size)});
@@ -24,7 +24,7 @@ GuestMemory::Saved GuestMemory::Save() const {
   return saved;
 }
 
-void GuestMemory::Restore(const Saved& saved) {
+void WritableMemory::Restore(const Saved& saved) {
   for (const SavedMemory& memory : saved) {
     if (writtenPages_.empty()) {
       engine_.Write(memory.address, memory.bytes);
@@ -41,8 +41,8 @@ void GuestMemory::Restore(const Saved& saved) {
   }
 }
 
-void GuestMemory::OnStore(uc_engine*, uc_mem_type, std::uint64_t address, int size, std::int64_t, void* self) {
-  auto& pages = static_cast<GuestMemory*>(self)->writtenPages_;
+void WritableMemory::OnStore(uc_engine*, uc_mem_type, std::uint64_t address, int size, std::int64_t, void* self) {
+  auto& pages = static_cast<WritableMemory*>(self)->writtenPages_;
   pages[address / kGuestPageSize] = true;
   pages[(address + size - 1) / kGuestPageSize] = true;
 }

@@ -18,11 +18,11 @@ struct SavedMemory {
   std::vector<std::uint8_t> bytes;
 };
 
-class GuestMemory {
+class WritableMemory {
  public:
-  explicit GuestMemory(UnicornEngine& engine) : engine_(engine) {}
-  GuestMemory(const GuestMemory&) = delete;
-  GuestMemory& operator=(const GuestMemory&) = delete;
+  explicit WritableMemory(UnicornEngine& engine) : engine_(engine) {}
+  WritableMemory(const WritableMemory&) = delete;
+  WritableMemory& operator=(const WritableMemory&) = delete;
 
   // [address, address + size) is writable guest memory, already mapped.
   void AddWritable(std::uint32_t address, std::uint32_t size) { writable_.emplace_back(address, size); }
