@@ -42,6 +42,7 @@
 #include "Platform/Rendering/FirmwareLogs.h"
 #include "Platform/Rendering/FunctionInstructions.h"
 #include "Platform/Rendering/ReportRequest.h"
+#include "Platform/Rendering/LogArrival.h"
 
 namespace vorel::emulator {
 
@@ -112,6 +113,9 @@ struct StageResult {
   std::uint64_t moduleInstructions = 0;  // those inside the module's image
   std::uint64_t portAccesses = 0;        // on the board's port bus during the stage
   std::vector<rendering::FunctionInstructions> moduleProfile;  // the same by function, most first
+  // When each log entry of the stage was kept, in order, and when the stage ended.
+  std::vector<rendering::LogArrival> arrivals;
+  std::uint64_t endPicoseconds = 0;
   // Port and window accesses made by the end of the stage, so a trace splits by stage.
   std::size_t portAccessesAtEnd = 0;
   std::size_t windowAccessesAtEnd = 0;
@@ -182,6 +186,7 @@ class EmulatedPlatform {
     std::vector<std::uint64_t> stageStartModuleProfile;
     std::uint32_t deepestStack = 0;
     std::vector<StageResult> stages;  // in checkpoint order
+    std::vector<rendering::LogArrival> arrivals;  // of the stage under way
     std::vector<DeadLoopReport> deadLoops;
   };
 
@@ -189,6 +194,7 @@ class EmulatedPlatform {
   void WriteFoundationConfiguration();
   // Lays the exchange out for `capacity` reports and places `reports` in it.
   void PlaceExchange(const std::vector<rendering::ReportRequest>& reports, std::size_t capacity);
+  void OnLogArrival();
   void OnCheckpoint();
   DeadLoopDecision OnDeadLoop(const DeadLoopPass& pass);
   StageResult TakeStage();
