@@ -126,7 +126,7 @@ void Ia32Emulator::OnBlock(uc_engine*, std::uint64_t address, std::uint32_t size
     ++*block->blockCounter;
   }
   emulator->currentInstruction_ = start;
-  if (emulator->bounds_.runningTail) {
+  if (emulator->bounds_.RunningTail()) {
     return;  // counted when the tail has run
   }
   if (emulator->OutlivesStage()) {
@@ -141,7 +141,7 @@ void Ia32Emulator::OnBlock(uc_engine*, std::uint64_t address, std::uint32_t size
       return;
     }
     // Stop before the block runs; Call runs its first `left` instructions alone.
-    emulator->bounds_.tail = BudgetTail{start, size, left};
+    emulator->bounds_.StopAtBudget({start, size, left});
     emulator->StopAtReturnTrap();
     return;
   }
