@@ -13,3 +13,5 @@ foreach(part Platform/DebugInfo Platform/Emulator Platform/Debugger Tools Tools/
              Benchmarks)
   add_subdirectory(${VOREL_SOURCE_ROOT}/${part} ${CMAKE_BINARY_DIR}/${part})
 endforeach()
+
+include(${VOREL_SOURCE_ROOT}/cmake/Install.cmake)

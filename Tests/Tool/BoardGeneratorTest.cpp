@@ -113,7 +113,7 @@ const BadBoard kBadBoards[] = {
      "2:25: key 'hardware.settings_pci_function': 8 is out of range (0 to 7)"},
     {"ActionRegisterOverAByte", "[hardware]\nassert_action_register = 0x180\n" + Row("1"),
      "2:26: key 'hardware.assert_action_register': 0x180 is out of range (0x0 to 0xFF)"},
-    {"NotToml", Row("1") + "text = \"open\n", "7:13: not valid TOML: Error while parsing string: unescaped control characters other than TAB (U+0009) are "
+    {"NotToml", Row("1") + "text = \"open\n", "7:13: key 'event[1].text': not valid TOML: Error while parsing string: unescaped control characters other than TAB (U+0009) are "
      "explicitly prohibited"},
 };
 

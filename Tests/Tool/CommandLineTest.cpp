@@ -144,13 +144,18 @@ TEST_P(CommandLineTest, ReportWithoutWorkerSaysItWasNotCalled) {
 TEST_P(CommandLineTest, DecodeOneRecordPerArgumentLineOrLength) {
   const ProgramRun argument = Run({"decode", kFirstRecord});
   ASSERT_EQ(argument.exitStatus, 0) << argument.err;
-  EXPECT_NE(argument.out.find("  record 1: 40 bytes at offset 0x0 (line 1)\n"
+  EXPECT_NE(argument.out.find("  record 1: 40 bytes at offset 0x0 (argument 1:1:1)\n"
                               "    tag         0x01BF\n"
                               "    length      38 (header and 10 payload bytes)\n"
                               "    value       0x801000B1\n"),
             std::string::npos)
       << argument.out;
   EXPECT_NE(argument.out.find("\n1 record decoded\n"), std::string::npos);
+
+  const ProgramRun twoArguments = Run({"decode", kFirstRecord, std::string("  ") + kSecondRecord});
+  ASSERT_EQ(twoArguments.exitStatus, 0) << twoArguments.err;
+  EXPECT_NE(twoArguments.out.find("  record 2: 34 bytes at offset 0x0 (argument 2:1:3)\n"), std::string::npos)
+      << "each record names its own argument and column: " << twoArguments.out;
 
   const std::string lines = WriteTemporaryScenario(
       "records.txt", std::string("# three records\n") + kFirstRecord + "\n\n" + kSecondRecord + "\n" + kThirdRecord + "\n");
@@ -181,17 +186,29 @@ TEST_P(CommandLineTest, DecodeRefusesBadDumpsNamingRecordAndOffset) {
   std::string wrongMarker = second;
   wrongMarker.replace(16, 2, "00");
   const Refusal cases[] = {
-      {"OddDigits", {"decode", first + "0"}, "argument 1:1: 81 hex digits, an odd number"},
+      {"OddDigits", {"decode", first + "0"}, "argument 1:1:81: 81 hex digits, an odd number"},
       {"NotHex", {"decode", "bf01zz"}, "argument 1:1:5: 'z' is not a hex digit"},
-      {"LengthBeyondTheBytes", {"decode", first.substr(0, 70)}, "record 1 (offset 0x0): its Length 38 needs 40 bytes"},
+      {"LengthBeyondTheBytes", {"decode", first.substr(0, 70)}, "argument 1:1:1: record 1 (offset 0x0): its Length 38 needs 40 bytes"},
       {"BytesPastTheLength", {"decode", first + "00"}, "1 byte after the end its Length gives"},
-      {"WrongMarker", {"decode", "--concatenated", first + wrongMarker}, "record 2 (offset 0x28): marker 0x00"},
+      {"WrongMarker", {"decode", "--concatenated", first + wrongMarker}, "argument 1:1:81: record 2 (offset 0x28): marker 0x00"},
       {"CutLog", {"decode", "--concatenated", first + second.substr(0, 20)},
        "record 2 (offset 0x28): 10 bytes, shorter than a tag and header"},
       {"HeaderCutShort", {"decode", first.substr(0, 20)}, "10 bytes, shorter than a tag and header"},
       {"NothingThere", {"decode", "--file", "/dev/null"}, "no record in the input"},
       {"MissingFile", {"decode", "--file", "/nonexistent/dump.txt"}, "/nonexistent/dump.txt: cannot be read"},
       {"ArgumentsAndFile", {"decode", "--file", "/dev/null", first}, "not both"},
+      {"LineBreakInPlainHex", {"decode", first + "\n" + second}, "argument 1:1:81: a line break"},
+      {"DumpRowOutOfPlace", {"decode", "  0000  bf 01\n  0020  00 00"},
+       "argument 1:2:9: a row at offset 0x0020 where 0x0002 comes next"},
+      {"DumpRowWithoutItsStart", {"decode", "0000  bf 01\nx\n0010  00"},
+       "argument 1:3:7: a row at offset 0x0010 where a record starts with 0000"},
+      {"DumpRecordCutShort", {"decode", "0000  bf 01 26 00"}, "argument 1:1:7: record 1 (offset 0x0): 4 bytes"},
+      {"JsonSyntax", {"decode", "{\"records\": ["}, "argument 1:1:14: not valid JSON"},
+      {"JsonWithoutRecords", {"decode", "{\"runner\": \"emulated\"}"}, "argument 1:1:1: a JSON document without records"},
+      {"JsonBytesNotHex", {"decode", "{\"records\": [{\"bytes\": \"bf0z\"}]}"},
+       "argument 1:/records/0/bytes: \"bytes\" is not a string of hex digit pairs (at its character 4)"},
+      {"JsonRecordCut", {"decode", "{\"reports\": [{\"records\": []}, {\"records\": [{\"bytes\": \"" + first.substr(0, 70) + "\"}]}]}"},
+       "argument 1:/reports/1/records/0: record 1 (offset 0x0): its Length 38 needs 40 bytes"},
   };
   ExpectRefused(cases);
 }

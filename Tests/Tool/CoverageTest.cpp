@@ -146,13 +146,50 @@ TEST(CoverageTest, TheNativeRunnerRefusesTheEmulatorsOptions) {
   if (!std::filesystem::exists(VOREL_NATIVE_SIM)) {
     GTEST_SKIP() << VOREL_NATIVE_SIM << " is not built";
   }
-  for (const std::vector<std::string>& arguments :
-       {std::vector<std::string>{"--coverage", "/dev/null"}, std::vector<std::string>{"--gdb", "0"}}) {
-    const ProgramRun run = RunProgram(VOREL_NATIVE_SIM, arguments);
-    EXPECT_EQ(run.exitStatus, 2) << arguments[0];
-    EXPECT_NE(run.err.find("need the real image in the emulator: use vorel-sim"), std::string::npos) << run.err;
+  const struct {
+    std::vector<std::string> arguments;
+    const char* words;
+  } refusals[] = {
+      {{"--coverage", "/dev/null"}, "need the real image in the emulator: use vorel-sim"},
+      {{"--gdb", "0"}, "need the real image in the emulator: use vorel-sim"},
+      {{"--profile"}, "only the emulated run (vorel-sim) does"},
+      {{"--image-from", "ffs"}, "--image-from does not apply"},
+  };
+  for (const auto& refusal : refusals) {
+    const ProgramRun run = RunProgram(VOREL_NATIVE_SIM, refusal.arguments);
+    EXPECT_EQ(run.exitStatus, 2) << refusal.arguments[0] << ": a command-line error, not the images'";
+    EXPECT_NE(run.err.find(refusal.words), std::string::npos) << run.err;
     EXPECT_TRUE(run.out.empty());
   }
+}
+
+// A coverage file that cannot be written is the command line's fault (2), found
+// before anything runs; 3 is for images alone. A file already there keeps its
+// bytes when the run does not get to write it.
+TEST(CoverageTest, AnUnwritableCoverageFileIsACommandLineError) {
+#ifndef VOREL_EMULATED_SIM
+  GTEST_SKIP() << "this build has no emulated vorel-sim";
+#else
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "vorel-coverage-refusal";
+  std::filesystem::create_directories(folder);
+  for (const std::filesystem::path& target : {folder / "missing" / "c.info", folder}) {
+    const ProgramRun run = RunProgram(VOREL_EMULATED_SIM, {"--coverage", target.string()});
+    EXPECT_EQ(run.exitStatus, 2) << run.err;
+    EXPECT_NE(run.err.find("vorel-sim: --coverage: "), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, "") << "nothing was run";
+  }
+  const std::filesystem::path kept = folder / "kept.info";
+  std::ofstream(kept) << "earlier\n";
+  setenv("VOREL_IMAGE_DIR", (folder / "no-images").c_str(), 1);
+  const ProgramRun withoutImages = RunProgram(VOREL_EMULATED_SIM, {"--coverage", kept.string()});
+  unsetenv("VOREL_IMAGE_DIR");
+  EXPECT_EQ(withoutImages.exitStatus, 3) << withoutImages.err;
+  std::ifstream earlier(kept);
+  std::string line;
+  std::getline(earlier, line);
+  EXPECT_EQ(line, "earlier");
+  std::filesystem::remove_all(folder);
+#endif
 }
 
 }  // namespace

@@ -71,6 +71,33 @@ TEST(TextReport, PluralsAndTheSummaryLine) {
   EXPECT_EQ(WriteText(result, summary), SummaryLine(result) + "\n");
 }
 
+// --profile's table comes before the summary line, which ends the text, and
+// never with the summary alone or the records alone.
+TEST(TextReport, TheProfileComesBeforeTheSummaryLine) {
+  SimulationResult result;
+  result.start.profile = {{"PeimEntryPoint", 30, "Universal/VorelEventWorker/Pei/VorelEventWorkerPei.cpp:29"}};
+  result.reports.resize(1);
+  result.reports[0].report = 1;
+  result.reports[0].value = 0x801000B1;
+  result.reports[0].profile = {{"Worker", 75, std::nullopt}, {"AppendPayload", 25, std::nullopt}};
+  TextOptions options;
+  options.profile = true;
+  const std::string text = WriteText(result, options);
+  const std::string table = "\nprofile: the module's instructions by function\n"
+                            "start-up: 30 module instructions\n"
+                            "        30  100.0%  PeimEntryPoint  Universal/VorelEventWorker/Pei/VorelEventWorkerPei.cpp:29\n"
+                            "report 1 (0x801000B1): 100 module instructions\n"
+                            "        75   75.0%  Worker\n"
+                            "        25   25.0%  AppendPayload\n"
+                            "\n" + SummaryLine(result) + "\n";
+  ASSERT_GE(text.size(), table.size());
+  EXPECT_EQ(text.substr(text.size() - table.size()), table) << text;
+  for (const TextDetail detail : {TextDetail::kSummary, TextDetail::kRecordsOnly}) {
+    options.detail = detail;
+    EXPECT_EQ(WriteText(result, options).find("profile:"), std::string::npos) << static_cast<int>(detail);
+  }
+}
+
 TEST(TextReport, ColourOnlyWhenAskedFor) {
   SimulationResult result;
   result.fault.emplace();

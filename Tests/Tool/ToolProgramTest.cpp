@@ -43,6 +43,8 @@ const std::vector<ExitCase>& ExitCases() {
       {"Folder", {"/tmp"}, 2, "/tmp: is a folder"},
       {"Device", {"/dev/zero"}, 2, "/dev/zero: is not a regular file"},
       {"SyntaxError", {WriteTemporaryScenario("syntax.toml", "[clock\n")}, 2, "syntax.toml:1:"},
+      {"SyntaxErrorInAValue", {WriteTemporaryScenario("value.toml", "[[report]]\nvalue = 0x80zz\n")}, 2,
+       "value.toml:2:13: key 'report[1].value': not valid TOML"},
       {"UnknownKey", {WriteTemporaryScenario("unknown.toml", "[clock]\nzone = 1\n")}, 2,
        "unknown.toml:2:1: key 'clock.zone': unknown key"},
       {"WrongType", {WriteTemporaryScenario("type.toml", "[[report]]\nvalue = \"x\"\n")}, 2,

@@ -1,15 +1,29 @@
 #include "Tools/vorel-sim/BoardChoice.h"
 
+#include "Tools/vorel-sim/ProgramFolder.h"
 #include "Tools/vorel-sim/ScenarioError.h"
 
 #ifndef VOREL_SOURCE_BOARDS
 #error "VOREL_SOURCE_BOARDS names the source tree's Boards folder"
 #endif
+#ifndef VOREL_INSTALLED_BOARDS
+#error "VOREL_INSTALLED_BOARDS names the installed Boards folder, relative to the program's"
+#endif
 
 namespace vorel::sim {
 
+namespace {
+
+// The board files installed with this program, else the source tree's.
+std::filesystem::path BoardsFolder() {
+  return BesideProgram(VOREL_INSTALLED_BOARDS, board::BoardFilePath("", kDefaultBoard))
+      .value_or(VOREL_SOURCE_BOARDS);
+}
+
+}  // namespace
+
 ChosenBoard LoadBoard(std::string_view name) {
-  const std::filesystem::path path = board::BoardFilePath(VOREL_SOURCE_BOARDS, name);
+  const std::filesystem::path path = board::BoardFilePath(BoardsFolder(), name);
   std::error_code error;
   if (!std::filesystem::exists(path, error)) {
     throw ScenarioError(std::string(name), 0, 0, "", "is not a board: there is no " + path.string());

@@ -14,14 +14,16 @@
 #include "Tools/vorel-sim/BoardChoice.h"
 #include "Tools/vorel-sim/DecodeCommand.h"
 #include "Tools/vorel-sim/JsonReport.h"
-#include "Tools/vorel-sim/ProfileText.h"
-#include "Tools/vorel-sim/ProfileText.h"
+#include "Tools/vorel-sim/ProgramFolder.h"
 #include "Tools/vorel-sim/ScenarioError.h"
 #include "Tools/vorel-sim/ScenarioParser.h"
 #include "Tools/vorel-sim/TextReport.h"
 
 #ifndef VOREL_SOURCE_SCENARIOS
 #error "VOREL_SOURCE_SCENARIOS names the source tree's Scenarios folder"
+#endif
+#ifndef VOREL_INSTALLED_SCENARIOS
+#error "VOREL_INSTALLED_SCENARIOS names the installed Scenarios folder, relative to the program's"
 #endif
 #ifndef VOREL_SIM_VERSION
 #error "VOREL_SIM_VERSION is the tool's version"
@@ -39,7 +41,8 @@ constexpr const char* kExitStatuses =
     "Exit status:\n"
     "  0  the run ended normally\n"
     "  1  a fault stopped the run\n"
-    "  2  the scenario, the input or the command line is wrong; nothing was run\n"
+    "  2  the scenario, the input or the command line is wrong (a file it names cannot be written\n"
+    "     included); nothing was run\n"
     "  3  the runner could not run (images missing or unreadable)\n";
 
 // Everything the command line asked for.
@@ -145,7 +148,8 @@ std::string Output(const SimulationResult& result, const Request& request) {
                 : request.recordsOnly ? TextDetail::kRecordsOnly
                                       : TextDetail::kFull;
   text.style = StyleFor(STDOUT_FILENO);
-  return WriteText(result, text) + (request.run.profile ? WriteProfile(result) : std::string());
+  text.profile = request.run.profile;
+  return WriteText(result, text);
 }
 
 int Run(const Program& program, Request request, const char* argv0) {
@@ -192,14 +196,14 @@ int Run(const Program& program, Request request, const char* argv0) {
 }  // namespace
 
 std::filesystem::path DefaultScenarioPath(const char* argv0) {
-  std::error_code error;
-  const std::filesystem::path executable = std::filesystem::canonical("/proc/self/exe", error);
-  const std::filesystem::path folder = error ? std::filesystem::path(argv0).parent_path() : executable.parent_path();
-  const std::array candidates{folder / kScenarioFolder / kDefaultScenarioName,
-                              folder.parent_path() / kScenarioFolder / kDefaultScenarioName};
+  const std::filesystem::path own = ProgramFolder();
+  const std::filesystem::path folder = own.empty() ? std::filesystem::path(argv0).parent_path() : own;
+  const std::array candidates{folder / kScenarioFolder, folder.parent_path() / kScenarioFolder,
+                              folder / VOREL_INSTALLED_SCENARIOS};
   for (const std::filesystem::path& candidate : candidates) {
-    if (std::filesystem::is_regular_file(candidate, error)) {
-      return candidate;
+    std::error_code error;
+    if (std::filesystem::is_regular_file(candidate / kDefaultScenarioName, error)) {
+      return (candidate / kDefaultScenarioName).lexically_normal();
     }
   }
   return std::filesystem::path(VOREL_SOURCE_SCENARIOS) / kDefaultScenarioName;

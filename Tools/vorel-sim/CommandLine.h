@@ -35,7 +35,8 @@ struct Program {
 int RunCommandLine(int argc, char** argv, const Program& program);
 
 // The default scenario: next to the executable (Scenarios/ beside it or one
-// folder up), else in the source tree the program was built from.
+// folder up), installed with it (share/vorel-sim/Scenarios beside its bin
+// folder), else in the source tree the program was built from.
 std::filesystem::path DefaultScenarioPath(const char* argv0);
 
 }  // namespace vorel::sim

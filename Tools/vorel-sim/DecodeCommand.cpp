@@ -54,27 +54,43 @@ DumpText ReadDumpFile(const std::string& path) {
   return {text.str(), path};
 }
 
-std::vector<DumpedRecord> ReadRequested(const DecodeRequest& request) {
+// The records read, and whether one of the inputs is the tool's own output (a
+// run's text or a JSON document), which may rightly hold none.
+struct ReadRecords {
+  std::vector<DumpedRecord> records;
+  bool toolOutput = false;
+};
+
+void ReadInput(std::string_view text, DumpLayout layout, const std::string& source, ReadRecords& read) {
+  read.toolOutput = read.toolOutput || FormOf(text) != DumpForm::kPlainHex;
+  for (DumpedRecord& record : ReadRecordDump(text, layout, source)) {
+    read.records.push_back(std::move(record));
+  }
+}
+
+ReadRecords ReadRequested(const DecodeRequest& request) {
   const DumpLayout layout = request.concatenated ? DumpLayout::kConcatenated : DumpLayout::kOnePerLine;
   if (request.file && !request.arguments.empty()) {
     throw DumpError("records come from the arguments or from --file, not both");
   }
+  ReadRecords read;
   if (!request.arguments.empty()) {
     // Each argument is a record of its own (or, concatenated, a log of its own).
-    std::vector<DumpedRecord> records;
     for (std::size_t index = 0; index < request.arguments.size(); index++) {
-      std::string text = request.arguments[index];
-      if (layout == DumpLayout::kOnePerLine && text.find('\n') != std::string::npos) {
-        throw DumpError(fmt::format("argument {}: one record per argument, without line breaks", index + 1));
+      const std::string& text = request.arguments[index];
+      // Plain hex is one record per argument; a dump or a document holds its own records.
+      const std::size_t lineBreak = text.find('\n');
+      if (layout == DumpLayout::kOnePerLine && lineBreak != std::string::npos && FormOf(text) == DumpForm::kPlainHex) {
+        throw DumpError(fmt::format("argument {}:1:{}: a line break: plain hex is one record per argument", index + 1,
+                                    lineBreak + 1));
       }
-      for (DumpedRecord& record : ReadRecordDump(text, layout, fmt::format("argument {}", index + 1))) {
-        records.push_back(std::move(record));
-      }
+      ReadInput(text, layout, fmt::format("argument {}", index + 1), read);
     }
-    return records;
+    return read;
   }
   const DumpText dump = ReadDumpFile(request.file.value_or(kStandardInput));
-  return ReadRecordDump(dump.text, layout, dump.source);
+  ReadInput(dump.text, layout, dump.source, read);
+  return read;
 }
 
 }  // namespace
@@ -83,7 +99,8 @@ std::string WriteDecoded(const std::vector<DumpedRecord>& records, bool json, co
   if (json) {
     nlohmann::ordered_json list = nlohmann::ordered_json::array();
     for (const DumpedRecord& record : records) {
-      list.push_back({{"line", record.line},
+      list.push_back({{"source", record.source},
+                      {"line", record.line ? nlohmann::ordered_json(*record.line) : nlohmann::ordered_json(nullptr)},
                       {"offset", record.offset},
                       {"size", record.bytes.size()},
                       {"bytes", LowercaseHex(record.bytes)},
@@ -101,14 +118,15 @@ std::string WriteDecoded(const std::vector<DumpedRecord>& records, bool json, co
     const DumpedRecord& record = records[index];
     fmt::format_to(out, "{}", index == 0 ? "" : "\n");
     WriteRecordText(out,
-                    fmt::format("record {}: {} at offset 0x{:X} (line {})", index + 1,
-                                Counted(record.bytes.size(), "byte"), record.offset, record.line),
+                    fmt::format("record {}: {} at offset 0x{:X} ({})", index + 1,
+                                Counted(record.bytes.size(), "byte"), record.offset, record.source),
                     record.bytes, style);
     if (board != nullptr) {
       fmt::format_to(out, "  {}\n", MatchText(MatchRecord(record.bytes, *board), record.bytes, *board));
     }
   }
-  fmt::format_to(out, "\n{}\n", style.Paint(Tone::kHeading, Counted(records.size(), "record") + " decoded"));
+  fmt::format_to(out, "{}{}\n", records.empty() ? "" : "\n",
+                 style.Paint(Tone::kHeading, Counted(records.size(), "record") + " decoded"));
   return text;
 }
 
@@ -122,18 +140,18 @@ int RunDecode(const DecodeRequest& request, const std::string& program) {
       return kExitBadInput;
     }
   }
-  std::vector<DumpedRecord> records;
+  ReadRecords read;
   try {
-    records = ReadRequested(request);
+    read = ReadRequested(request);
   } catch (const DumpError& error) {
     std::cerr << program << ": " << error.what() << "\n";
     return kExitBadInput;
   }
-  if (records.empty()) {
+  if (read.records.empty() && !read.toolOutput) {
     std::cerr << program << ": no record in the input\n";
     return kExitBadInput;
   }
-  std::cout << WriteDecoded(records, request.json, board ? &*board : nullptr);
+  std::cout << WriteDecoded(read.records, request.json, board ? &*board : nullptr);
   return kExitSuccess;
 }
 

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "Tools/vorel-sim/ScenarioError.h"
+#include "Tools/vorel-sim/TomlSyntaxKey.h"
 
 namespace vorel::sim {
 
@@ -262,7 +263,9 @@ TomlDocument ParseTomlText(std::string_view text, const std::string& source) {
     document.table_ = toml::parse(document.prepared_.Text(), source);
   } catch (const toml::parse_error& error) {
     const toml::source_position& at = error.source().begin;
-    throw document.Placed(ScenarioError(source, at.line, at.column, "", "not valid TOML: " + std::string(error.description())));
+    const std::uint32_t column = document.prepared_.OriginalColumn(at.line, at.column);
+    throw ScenarioError(source, at.line, column, KeyOfSyntaxError(text, at.line, column),
+                        "not valid TOML: " + std::string(error.description()));
   } catch (const TomlInternalError&) {
     throw ScenarioError(source, 0, 0, "", "not valid TOML: the TOML reader could not make sense of it");
   }

@@ -7,6 +7,7 @@
 #include "RecordLayout.h"
 #include "Tools/vorel-sim/ClockText.h"
 #include "Tools/vorel-sim/IoTrace.h"
+#include "Tools/vorel-sim/ProfileText.h"
 #include "Tools/vorel-sim/RecordText.h"
 
 namespace vorel::sim {
@@ -222,7 +223,7 @@ std::string SummaryLine(const SimulationResult& result) {
   }
   const std::size_t messages = Total(result, [](const Diagnostics& d) { return d.messages.size(); });
   const std::size_t assertions = Total(result, [](const Diagnostics& d) { return d.assertions.size(); });
-  return fmt::format("Summary: {} made, {} logged, {}, {}, {}", Counted(result.reports.size(), "report"),
+  return fmt::format("{}{} made, {} logged, {}, {}, {}", kSummaryOpening, Counted(result.reports.size(), "report"),
                      Counted(records, "record"), Counted(messages, "message"), Counted(assertions, "assertion"),
                      result.fault ? "fault " + result.fault->kind : std::string("no fault"));
 }
@@ -251,6 +252,9 @@ std::string WriteText(const SimulationResult& result, const TextOptions& options
   WriteEnd(out, result, style);
   if (result.fault) {
     WriteFault(out, *result.fault, style);
+  }
+  if (options.profile) {
+    text += WriteProfile(result);
   }
   fmt::format_to(out, "\n{}\n", summary);
   return text;

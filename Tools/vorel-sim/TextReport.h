@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "Tools/vorel-sim/SimulationResult.h"
 #include "Tools/vorel-sim/TextStyle.h"
@@ -22,9 +23,16 @@ enum class TextDetail {
 struct TextOptions {
   TextDetail detail = TextDetail::kFull;
   TextStyle style;
+  // The module's instructions by function (--profile), before the summary line
+  // of the full text.
+  bool profile = false;
 };
 
 std::string WriteText(const SimulationResult& result, const TextOptions& options = {});
+
+// How the summary line starts: a run's text ends with it, which is how `decode`
+// knows a run's text that logged no record.
+inline constexpr std::string_view kSummaryOpening = "Summary: ";
 
 // "Summary: 8 reports made, 8 records logged, 2 messages, 0 assertions, no fault"
 std::string SummaryLine(const SimulationResult& result);

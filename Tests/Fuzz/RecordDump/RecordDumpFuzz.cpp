@@ -1,7 +1,8 @@
 // Fuzz target of the reader of record dumps (`vorel-sim decode`): any text
-// either reads into records or raises a DumpError, in both layouts; nothing
-// else may happen. A record read is as long as its Length says (or a tag
-// alone), has the header's marker, and the records cover the dump's bytes
+// either reads into records or raises a DumpError, in both layouts and in
+// every form (plain hex, a text dump, JSON); nothing else may happen. A record
+// read is as long as its Length says (or a tag alone, except inside a
+// concatenated log of plain hex), has the header's marker, and the records cover the dump's bytes
 // back to back; the text and JSON writers take every record read.
 #include <cstddef>
 #include <cstdint>
@@ -14,6 +15,8 @@
 namespace {
 
 void Check(std::string_view text, vorel::sim::DumpLayout layout) {
+  const bool concatenatedHex = layout == vorel::sim::DumpLayout::kConcatenated &&
+                               vorel::sim::FormOf(text) == vorel::sim::DumpForm::kPlainHex;
   try {
     const std::vector<vorel::sim::DumpedRecord> records = vorel::sim::ReadRecordDump(text, layout, "fuzz");
     std::size_t offset = 0;
@@ -23,7 +26,7 @@ void Check(std::string_view text, vorel::sim::DumpLayout layout) {
         __builtin_trap();
       }
       offset += bytes.size();
-      if (bytes.size() == EVENT_RECORD_TAG_SIZE && layout == vorel::sim::DumpLayout::kOnePerLine) {
+      if (bytes.size() == EVENT_RECORD_TAG_SIZE && !concatenatedHex) {
         continue;
       }
       const std::size_t length = bytes.size() < EVENT_RECORD_TAG_SIZE + EVENT_HEADER_SIZE

@@ -2,7 +2,7 @@
 // PEI Foundation dispatching the module's firmware file. Two boots, each
 // bounded in time and killed at its end: the default boot's reports give, on
 // QEMU, the records the emulated and the native runs give, byte for byte and in
-// the same calls; and a firmware holding the module but not the board's PEIM
+// the same calls (the qemu board's, on the modelled PC); and a firmware holding the module but not the board's PEIM
 // still reaches the shell (the module waits for the handler PPI, harmlessly).
 #include <gtest/gtest.h>
 
@@ -75,9 +75,13 @@ TEST(OvmfMachineTest, TheDefaultBootsRecordsOnQemuAreTheEmulatedAndNativeRunsRec
   }
   EXPECT_EQ(records, 8u) << "the records arrived";
 
-  for (const ToolProgram& program : AvailablePrograms()) {
+  // The qemu board on the modelled PC: emulated, and natively from the native
+  // build made for that board.
+  const std::vector<ToolProgram> modelledRuns = {{"emulated", VOREL_EMULATED_SIM}, {"native", VOREL_NATIVE_QEMU_SIM}};
+  for (const ToolProgram& program : modelledRuns) {
     SCOPED_TRACE(program.name);
-    const ProgramRun modelled = RunProgram(program.path, {"--json", scenario});
+    ASSERT_TRUE(std::filesystem::exists(program.path)) << program.path << " is not built";
+    const ProgramRun modelled = RunProgram(program.path, {"--board", "qemu", "--json", scenario});
     ASSERT_EQ(modelled.exitStatus, 0) << modelled.err;
     const std::vector<std::pair<json, json>> expected = RecordsOf(modelled);
     ASSERT_EQ(expected.size(), onQemu.size());
@@ -109,6 +113,43 @@ TEST(OvmfMachineTest, AFirmwareWithTheModuleButNotTheBoardsPeimStillReachesTheSh
   const QemuBootResult booted = BootQemu(boot);
   EXPECT_TRUE(booted.reached) << "serial port:\n" << booted.serial << "\nQEMU:\n" << booted.qemuMessages;
   EXPECT_EQ(booted.debugConsole.find("vorel-"), std::string::npos) << "no board, so no record: " << booted.debugConsole;
+}
+
+}  // namespace
+}  // namespace vorel::sim::test
+
+namespace vorel::sim::test {
+namespace {
+
+// What the machine needs and does not find is said, with exit status 3 (the
+// runner could not run); the native program has no ovmf machine at all (2).
+TEST(OvmfMachineProgramTest, AMissingPartOfTheMachineIsNamedAndNothingRuns) {
+  struct Case {
+    const char* name;
+    std::string program;
+    std::vector<std::string> environment;
+    int exitStatus;
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      {"no QEMU", VOREL_EMULATED_SIM, {"VOREL_QEMU=/nonexistent/qemu-system-i386"}, 3, "cannot start /nonexistent/qemu"},
+      {"no firmware image", VOREL_EMULATED_SIM, {"VOREL_OVMF_CODE=/nonexistent/code.fd"}, 3, "cannot read /nonexistent/code.fd"},
+      {"no qemu board images", VOREL_EMULATED_SIM, {"VOREL_IMAGE_DIR=/nonexistent"}, 3,
+       "cannot read /nonexistent/VorelEventWorkerPei.ffs"},
+      {"the native program", VOREL_NATIVE_SIM, {}, 2, "--machine ovmf boots QEMU, which vorel-sim does"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!std::filesystem::exists(c.program)) {
+      continue;  // the native build is not there
+    }
+    std::vector<std::string> arguments = c.environment;
+    arguments.insert(arguments.end(), {c.program, "--machine", "ovmf"});
+    const ProgramRun run = RunProgram("/usr/bin/env", arguments);
+    EXPECT_EQ(run.exitStatus, c.exitStatus) << run.err;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, "");
+  }
 }
 
 }  // namespace

@@ -42,7 +42,7 @@ TEST(OvmfScenarioTest, RunOptionsTheMachineHasNotAreRefusedBeforeAnythingRuns) {
   nowhere.boardImages = "/nonexistent";
   RunOptions ovmf;
   ovmf.machine = Machine::kOvmf;
-  std::vector<std::pair<std::string, RunOptions>> cases(4, {"", ovmf});
+  std::vector<std::pair<std::string, RunOptions>> cases(5, {"", ovmf});
   cases[0].first = "--trace-io";
   cases[0].second.traceIo = true;
   cases[1].first = "--profile";
@@ -51,13 +51,16 @@ TEST(OvmfScenarioTest, RunOptionsTheMachineHasNotAreRefusedBeforeAnythingRuns) {
   cases[2].second.imageFrom = ImageFrom::kFfs;
   cases[3].first = "--gdb";
   cases[3].second.gdbAddress = "1234";
+  cases[4].first = "--board example";
+  cases[4].second.board = "example";
   for (const auto& [option, options] : cases) {
     SCOPED_TRACE(option);
     try {
       RunOnOvmf(scenario, options, nowhere);
       ADD_FAILURE() << "ran";
     } catch (const RunnerUsageError& error) {
-      EXPECT_EQ(std::string(error.what()).rfind(option + " is not available on the ovmf machine", 0), 0u) << error.what();
+      EXPECT_EQ(std::string(error.what()).rfind(option, 0), 0u) << error.what();
+      EXPECT_NE(std::string(error.what()).find("the ovmf machine"), std::string::npos) << error.what();
     }
   }
   try {

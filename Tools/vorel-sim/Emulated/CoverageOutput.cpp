@@ -1,6 +1,8 @@
 #include "Tools/vorel-sim/Emulated/CoverageOutput.h"
 
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 
 #include "Platform/DebugInfo/SourceLines.h"
@@ -30,6 +32,23 @@ CoverageOutput::CoverageOutput(emulator::EmulatedPlatform& platform, const std::
   }
 }
 
+void CoverageOutput::CheckWritable(const std::filesystem::path& file) {
+  std::error_code error;
+  const bool existed = std::filesystem::exists(file, error);
+  if (std::filesystem::is_directory(file, error)) {
+    throw RunnerUsageError("--coverage: " + file.string() + " is a folder, not a file to write");
+  }
+  // Opened to append, so that a file already there keeps its bytes until the run writes it.
+  std::ofstream out(file, std::ios::binary | std::ios::app);
+  if (!out) {
+    throw RunnerUsageError("--coverage: cannot write " + file.string() + ": " + std::strerror(errno));
+  }
+  out.close();
+  if (!existed) {
+    std::filesystem::remove(file, error);
+  }
+}
+
 void CoverageOutput::Write(const std::filesystem::path& file, const std::string& testName) const {
   // lcov test names are letters, digits and underscores.
   std::string name = testName;
@@ -42,7 +61,7 @@ void CoverageOutput::Write(const std::filesystem::path& file, const std::string&
   out << coverage_->Lcov(name);
   out.close();
   if (!out) {
-    throw RunnerError("--coverage: cannot write " + file.string());
+    throw RunnerUsageError("--coverage: cannot write " + file.string());
   }
 }
 

@@ -16,7 +16,11 @@ class CoverageOutput {
   // is missing) and counts the blocks run; the platform must not have run yet.
   CoverageOutput(emulator::EmulatedPlatform& platform, const std::filesystem::path& imageDirectory);
 
-  // Writes the tracefile; a RunnerError when it cannot.
+  // Whether `file` can be written, before anything runs: a RunnerUsageError
+  // (a command-line error) when it cannot. An existing file is left as it is.
+  static void CheckWritable(const std::filesystem::path& file);
+
+  // Writes the tracefile; a RunnerUsageError when it cannot.
   void Write(const std::filesystem::path& file, const std::string& testName) const;
 
  private:

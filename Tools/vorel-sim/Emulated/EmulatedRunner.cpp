@@ -184,6 +184,9 @@ SimulationResult RunEmulated(const Scenario& scenario, const RunOptions& options
   SimulationResult result;
   result.runner = "emulated";
   result.scenario = scenario.source;
+  if (options.coverageFile) {
+    CoverageOutput::CheckWritable(*options.coverageFile);
+  }
   try {
     const emulator::PlatformImages images =
         loadImages(options.imageFrom == ImageFrom::kFfs ? emulator::ImageSource::kFfs : emulator::ImageSource::kEfi);

@@ -11,11 +11,15 @@
 #include "Tools/vorel-sim/CommandLine.h"
 #include "Tools/vorel-sim/Emulated/EmulatedRunner.h"
 #include "Tools/vorel-sim/Emulated/ImageFolder.h"
+#include "Tools/vorel-sim/ProgramFolder.h"
 #include "Tools/vorel-sim/Ovmf/OvmfRunner.h"
 #include "Tools/vorel-sim/Sha256.h"
 
 #ifndef VOREL_IMAGE_DIR
 #error "VOREL_IMAGE_DIR names the folder of the built images"
+#endif
+#ifndef VOREL_INSTALLED_IMAGES
+#error "VOREL_INSTALLED_IMAGES names the installed images' folder, relative to the program's"
 #endif
 
 namespace {
@@ -23,20 +27,27 @@ namespace {
 constexpr const char* kImageSuffix = ".efi";
 constexpr const char* kFirmwareFileSuffix = ".ffs";
 
-// The images a board's build made: VOREL_IMAGE_DIR for the default board; for
-// another, the folder the default's image build makes for it (build/image/qemu)
-// where there is one, else its own image build's (build/image-example).
-std::filesystem::path BuiltImageDirectory(const std::string& board) {
-  if (board == vorel::sim::kDefaultBoard) {
-    return VOREL_IMAGE_DIR;
-  }
-  const std::filesystem::path inside = std::filesystem::path(VOREL_IMAGE_DIR) / board;
-  std::error_code error;
-  return std::filesystem::is_directory(inside, error) ? inside
-                                                      : std::filesystem::path(std::string(VOREL_IMAGE_DIR) + "-" + board);
+// The default board's images: those installed with this program, else those
+// of the build it belongs to.
+std::filesystem::path OwnImageDirectory() {
+  const std::string module = std::string(vorel::emulator::PlatformImages::kModuleName) + kImageSuffix;
+  return vorel::sim::BesideProgram(VOREL_INSTALLED_IMAGES, module).value_or(VOREL_IMAGE_DIR);
 }
 
-// The images of the build this program belongs to, unless VOREL_IMAGE_DIR names others.
+// The images a board's build made: the default board's own; for another, the
+// folder the default's image build makes for it beside them (qemu/) where there
+// is one, else its own image build's (build/image-example).
+std::filesystem::path BuiltImageDirectory(const std::string& board) {
+  const std::filesystem::path own = OwnImageDirectory();
+  if (board == vorel::sim::kDefaultBoard) {
+    return own;
+  }
+  const std::filesystem::path inside = own / board;
+  std::error_code error;
+  return std::filesystem::is_directory(inside, error) ? inside : std::filesystem::path(own.string() + "-" + board);
+}
+
+// The images of the board this program runs, unless VOREL_IMAGE_DIR names others.
 std::filesystem::path ImageDirectory(const std::string& board = std::string(vorel::sim::kDefaultBoard)) {
   const char* chosen = std::getenv("VOREL_IMAGE_DIR");
   return chosen != nullptr && *chosen != '\0' ? std::filesystem::path(chosen) : BuiltImageDirectory(board);
@@ -58,11 +69,11 @@ std::string ImageHashes() {
   return lines;
 }
 
-// The ovmf machine's parts: the qemu board's images beside the default board's,
-// Debian's 32-bit OVMF and QEMU, unless the environment names others.
+// The ovmf machine's parts: the qemu board's images, Debian's 32-bit OVMF and
+// QEMU, unless the environment names others.
 vorel::sim::OvmfMachine OvmfMachine() {
   vorel::sim::OvmfMachine machine;
-  machine.boardImages = ImageDirectory() / "qemu";
+  machine.boardImages = ImageDirectory(std::string(vorel::sim::kOvmfBoard));
   if (const char* code = std::getenv("VOREL_OVMF_CODE"); code != nullptr && *code != '\0') {
     machine.firmwareCode = code;
   }
@@ -99,9 +110,11 @@ int main(int argc, char** argv) {
        .versionDetails = ImageHashes,
        .environment = "  VOREL_IMAGE_DIR  the folder of the module image to run, VorelEventWorkerPei.efi, with its\n"
                       "                   link map VorelEventWorkerPei.map where there is one (it names the\n"
-                      "                   functions of a fault); default " VOREL_IMAGE_DIR ", and\n"
-                      "                   " VOREL_IMAGE_DIR "/<board> or " VOREL_IMAGE_DIR "-<board> with --board\n"
-                      "                   <board>; the qemu board's images (--machine ovmf) in its qemu/ folder\n"
+                      "                   functions of a fault); default: the images installed with the\n"
+                      "                   program (" VOREL_INSTALLED_IMAGES " beside it), else\n"
+                      "                   " VOREL_IMAGE_DIR ", and with --board <board> their <board>/\n"
+                      "                   folder or the folder beside them named with -<board>; the qemu\n"
+                      "                   board's images (--machine ovmf) in its qemu/ folder\n"
                       "  VOREL_OVMF_CODE  the 32-bit OVMF code image (--machine ovmf); default\n"
                       "                   /usr/share/OVMF/OVMF32_CODE_4M.secboot.fd\n"
                       "  VOREL_OVMF_VARS  its variable store, copied for each run; default\n"

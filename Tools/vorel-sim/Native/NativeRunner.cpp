@@ -110,10 +110,10 @@ SimulationResult RunNative(const Scenario& scenario, const RunOptions& options) 
     throw RunnerUsageError("--machine ovmf boots QEMU, which vorel-sim does: use vorel-sim --machine ovmf");
   }
   if (options.profile) {
-    throw RunnerError("--profile counts the module's instructions, which only the emulated run (vorel-sim) does");
+    throw RunnerUsageError("--profile counts the module's instructions, which only the emulated run (vorel-sim) does");
   }
   if (options.imageFrom != ImageFrom::kEfi) {
-    throw RunnerError("the native runner links the module in and reads no image file; --image-from does not apply");
+    throw RunnerUsageError("the native runner links the module in and reads no image file; --image-from does not apply");
   }
   if (options.gdbAddress || options.coverageFile) {
     throw RunnerUsageError("--gdb and --coverage need the real image in the emulator: use vorel-sim");

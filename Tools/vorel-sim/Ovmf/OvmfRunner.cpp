@@ -13,6 +13,7 @@
 #include "Tools/vorel-sim/Ovmf/BoardConsole.h"
 #include "Tools/vorel-sim/Ovmf/QemuBoot.h"
 #include "Tools/vorel-sim/Ovmf/ReplayedReportsFile.h"
+#include "Tools/vorel-sim/BoardChoice.h"
 #include "Tools/vorel-sim/ReplayPlan.h"
 
 namespace vorel::sim {
@@ -27,10 +28,13 @@ constexpr const char* kReportsFile = "reports.bin";
 constexpr const char* kReplayEnded = BOARD_LINE_BOARD BOARD_CLOCK_END;
 constexpr std::uint32_t kSuccess = 0;
 
-std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& path) {
+constexpr const char* kFromImageBuild = "the image build makes it, for the qemu board";
+constexpr const char* kFromOvmfPackage = "Debian's ovmf-ia32 installs it; VOREL_OVMF_CODE names another";
+
+std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& path, const char* origin) {
   std::ifstream stream(path, std::ios::binary);
   if (!stream) {
-    throw RunnerError("cannot read " + path.string() + " (the image build makes it, for the qemu board)");
+    throw RunnerError("cannot read " + path.string() + " (" + origin + ")");
   }
   return {std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
 }
@@ -75,6 +79,10 @@ void RefuseOptionsTheMachineHasNot(const RunOptions& options) {
   if (option != nullptr) {
     throw RunnerUsageError(std::string(option) +
                            " is not available on the ovmf machine: QEMU runs the firmware file, unwatched");
+  }
+  if (options.board != kDefaultBoard && options.board != kOvmfBoard) {
+    throw RunnerUsageError("--board " + options.board + ": the ovmf machine runs the board QEMU's PC is, " +
+                           std::string(kOvmfBoard));
   }
 }
 
@@ -133,8 +141,9 @@ SimulationResult RunOnOvmf(const Scenario& scenario, const RunOptions& options, 
   WriteBytes(folder.Path() / kReportsFile, ReplayedReportsFile(plan));
   try {
     const ffs::PeiVolumeInsertion patched = ffs::InsertIntoPeiVolume(
-        ReadBytes(machine.firmwareCode), {{kModuleFile, ReadBytes(machine.boardImages / kModuleFile)},
-                                          {kBoardPeimFile, ReadBytes(machine.boardImages / kBoardPeimFile)}});
+        ReadBytes(machine.firmwareCode, kFromOvmfPackage),
+        {{kModuleFile, ReadBytes(machine.boardImages / kModuleFile, kFromImageBuild)},
+         {kBoardPeimFile, ReadBytes(machine.boardImages / kBoardPeimFile, kFromImageBuild)}});
     WriteBytes(folder.Path() / kPatchedFirmware, patched.flash);
   } catch (const ffs::FirmwareWriteError& error) {
     throw RunnerError(machine.firmwareCode.string() + ": " + error.what());

@@ -14,6 +14,9 @@
 
 namespace vorel::sim {
 
+// The board whose devices QEMU's q35 has: the only one the ovmf machine runs.
+inline constexpr const char* kOvmfBoard = "qemu";
+
 struct OvmfMachine {
   // The qemu board's images: VorelEventWorkerPei.ffs and VorelQemuBoardPeim.ffs.
   std::filesystem::path boardImages;
@@ -27,7 +30,8 @@ struct OvmfMachine {
 std::optional<std::string> PartQemuLacks(const Scenario& scenario);
 
 // A RunnerUsageError for a part QEMU lacks or an option the machine has not
-// (--trace-io, --profile, --gdb, --coverage, --image-from); a RunnerError when
+// (--trace-io, --profile, --gdb, --coverage, --image-from, a --board other
+// than qemu); a RunnerError when
 // the firmware cannot be patched or QEMU cannot run.
 SimulationResult RunOnOvmf(const Scenario& scenario, const RunOptions& options, const OvmfMachine& machine);
 
