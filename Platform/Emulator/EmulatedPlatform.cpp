@@ -15,6 +15,9 @@ namespace vorel::emulator {
 namespace {
 
 constexpr const char* kCheckpointSymbol = "FirmwareImageCheckpoint";
+constexpr const char* kLogArrivalSymbol = "FirmwareLogArrival";
+// At a function's first instruction its first argument lies above the return address.
+constexpr std::uint32_t kFirstArgumentOffset = 4;
 constexpr const char* kEventLogSymbol = "gEventLog";
 constexpr const char* kDiagnosticLogSymbol = "gDiagnosticLog";
 constexpr const char* kFoundationConfigurationSymbol = "gPeiFoundationConfiguration";
@@ -76,6 +79,7 @@ EmulatedPlatform::EmulatedPlatform(machine::Board& board, const PlatformImages& 
   cpu_.MapDevice(kControllerWindowBase, machine::ManagementController::kSettingsSize, window_);
   board_->managementController.SetWindowBase(kControllerWindowBase);
   cpu_.AddCodeHook(firmware_->RequireSymbol(kCheckpointSymbol), [this] { OnCheckpoint(); });
+  cpu_.AddCodeHook(firmware_->RequireSymbol(kLogArrivalSymbol), [this] { OnLogArrival(); });
   cpu_.SetDeadLoopHandler([this](const DeadLoopPass& pass) { return OnDeadLoop(pass); });
   cpu_.SetStageBounds(options.stageVirtualTime, options.stageInstructions);
 }
@@ -156,6 +160,9 @@ StageResult EmulatedPlatform::TakeStage() {
   stage.diagnosticRecords = rendering::ReadDiagnosticLog(diagnosticLog, memory);
   stage.diagnostics = rendering::DecodeDiagnostics(stage.diagnosticRecords, memory);
   stage.diagnosticsDropped = rendering::DiagnosticsDropped(diagnosticLog, memory);
+  stage.arrivals = std::move(progress_.arrivals);
+  progress_.arrivals.clear();
+  stage.endPicoseconds = board_->clock.Now();
   stage.stackDepth = cpu_.Stack().MeasureAndRefill(cpu_.Engine().Register(UC_X86_REG_ESP));
   stage.instructions = cpu_.Counters().instructions - progress_.stageStartInstructions;
   progress_.stageStartInstructions = cpu_.Counters().instructions;
@@ -186,6 +193,11 @@ std::vector<FunctionInstructions> EmulatedPlatform::TakeModuleProfile() {
   std::stable_sort(profile.begin(), profile.end(),
                    [](const auto& left, const auto& right) { return left.instructions > right.instructions; });
   return profile;
+}
+
+void EmulatedPlatform::OnLogArrival() {
+  const std::uint32_t stack = cpu_.Engine().Register(UC_X86_REG_ESP);
+  progress_.arrivals.push_back({board_->clock.Now(), cpu_.Engine().Read32(stack + kFirstArgumentOffset)});
 }
 
 void EmulatedPlatform::OnCheckpoint() {

@@ -39,6 +39,7 @@
 #include "Platform/Machine/Board.h"
 #include "Platform/Rendering/DiagnosticText.h"
 #include "Platform/Rendering/FirmwareLogs.h"
+#include "Platform/Rendering/LogArrival.h"
 
 namespace vorel::emulator {
 
@@ -134,6 +135,9 @@ struct StageResult {
   std::uint64_t moduleInstructions = 0;  // those inside the module's image
   std::uint64_t portAccesses = 0;        // on the board's port bus during the stage
   std::vector<FunctionInstructions> moduleProfile;  // the same by function, most first
+  // When each log entry of the stage was kept, in order, and when the stage ended.
+  std::vector<rendering::LogArrival> arrivals;
+  std::uint64_t endPicoseconds = 0;
   // Port and window accesses made by the end of the stage, so a trace splits by stage.
   std::size_t portAccessesAtEnd = 0;
   std::size_t windowAccessesAtEnd = 0;
@@ -204,6 +208,7 @@ class EmulatedPlatform {
     std::vector<std::uint64_t> stageStartModuleProfile;
     std::uint32_t deepestStack = 0;
     std::vector<StageResult> stages;  // in checkpoint order
+    std::vector<rendering::LogArrival> arrivals;  // of the stage under way
     std::vector<DeadLoopReport> deadLoops;
   };
 
@@ -211,6 +216,7 @@ class EmulatedPlatform {
   void WriteFoundationConfiguration();
   // Lays the exchange out for `capacity` reports and places `reports` in it.
   void PlaceExchange(const std::vector<PlatformReport>& reports, std::size_t capacity);
+  void OnLogArrival();
   void OnCheckpoint();
   DeadLoopDecision OnDeadLoop(const DeadLoopPass& pass);
   StageResult TakeStage();

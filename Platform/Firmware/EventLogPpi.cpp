@@ -4,6 +4,7 @@
 #include "Platform/Firmware/EventLogPpi.h"
 
 #include "Platform/Firmware/FirmwareSupport.h"
+#include "Platform/Firmware/LogArrival.h"
 
 extern "C" {
 
@@ -71,6 +72,7 @@ EFI_STATUS EFIAPI EventLogKeepRecord (IN UINT32 RecordKind, IN UINT16 Size, IN C
   Entry->Size       = Size;
   FirmwareCopyBytes (Entry->Record, Record, Size);
   gEventLog.Count++;
+  FirmwareLogArrival (LOG_ARRIVAL_EVENT_RECORD);
   return EFI_SUCCESS;
 }
 

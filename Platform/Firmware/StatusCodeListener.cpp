@@ -7,6 +7,7 @@
 #include "Guid/ModuleGuids.h"
 #include "Pi/StatusCode.h"
 #include "Platform/Firmware/FirmwareSupport.h"
+#include "Platform/Firmware/LogArrival.h"
 
 extern "C" {
 
@@ -51,6 +52,7 @@ VOID KeepRecord (UINT32 Kind, CONST EFI_STATUS_CODE_DATA *Data)
   Entry->Size = Data->Size;
   FirmwareFillBytes (Entry->Record, sizeof (Entry->Record), 0);
   FirmwareCopyBytes (Entry->Record, (CONST UINT8 *)Data + Data->HeaderSize, Kept);
+  FirmwareLogArrival (LOG_ARRIVAL_DIAGNOSTIC);
 }
 
 }

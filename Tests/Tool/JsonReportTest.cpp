@@ -24,6 +24,8 @@ SimulationResult FaultedRun() {
   result.start.clockBefore = Clock(0x53);
   result.start.clockAfter = Clock(0x54);
   result.start.diagnostics.messages = {{0x40, "%a\n", "Entry\n"}};
+  result.start.diagnostics.arrival = {Diagnostics::Kind::kMessage};
+  result.start.events = {{StageEvent::Kind::kMessage, 0, 1000000}, {StageEvent::Kind::kResult, 0, 2000000}};
   ReportResult report;
   report.report = 2;
   report.repetition = 1;
@@ -35,6 +37,9 @@ SimulationResult FaultedRun() {
   report.address = 0x107238;
   report.records = {{1, {0xBF, 0x01, 0x00, 0x0A}}};
   report.diagnostics.assertions = {{"Universal/A.cpp", 204, "Size > 0"}};
+  report.diagnostics.arrival = {Diagnostics::Kind::kAssertion};
+  // The assertion came before the record; the fault left no result.
+  report.events = {{StageEvent::Kind::kAssertion, 0, 3000000}, {StageEvent::Kind::kRecord, 0, 4000000}};
   result.reports = {report};
   result.clockAtEnd = Clock(0x55);
   result.machineAtEnd = {0x32, 0x00, 0x80000000, 0x00, 0x0B, 0x13, {0xEF, 0xBE, 0xAD, 0xDE}};
@@ -68,14 +73,18 @@ TEST(JsonReport, WholeDocumentOfAFaultedRun) {
                     "0x06": "05", "0x07": "14", "0x08": "03", "0x09": "24", "0x0a": "26", "0x0b": "02",
                     "0x0c": "00", "0x0d": "80", "0x32": "20"},
     "messages": [{"level": 64, "format": "%a\n", "text": "Entry\n"}],
-    "assertions": []
+    "assertions": [],
+    "events": [{"picoseconds": 1000000, "kind": "message", "index": 0},
+               {"picoseconds": 2000000, "kind": "result", "status": "EFI_SUCCESS"}]
   },
   "reports": [{
     "report": 2, "repetition": 1, "value": 2148532401, "type": 2, "data_type": 3, "size": 0,
     "address": 1077816, "result": null,
     "records": [{"kind": 1, "size": 4, "bytes": "bf01000a", "decoded": {"tag": 447, "header": null, "payload": null}}],
     "messages": [],
-    "assertions": [{"file": "Universal/A.cpp", "line": 204, "expression": "Size > 0"}]
+    "assertions": [{"file": "Universal/A.cpp", "line": 204, "expression": "Size > 0"}],
+    "events": [{"picoseconds": 3000000, "kind": "assertion", "index": 0},
+               {"picoseconds": 4000000, "kind": "record", "index": 0}]
   }],
   "clock": {"0x00": "55", "0x01": "00", "0x02": "26", "0x03": "00", "0x04": "09", "0x05": "00",
             "0x06": "05", "0x07": "14", "0x08": "03", "0x09": "24", "0x0a": "26", "0x0b": "02",

@@ -71,6 +71,41 @@ TEST(TextReport, PluralsAndTheSummaryLine) {
   EXPECT_EQ(WriteText(result, summary), SummaryLine(result) + "\n");
 }
 
+// A stage's lines come in the order its events happened, each after its virtual
+// time, whatever the order of the lists they come from; what no event accounts
+// for follows without a time.
+TEST(TextReport, AStagesEventsInTheOrderTheyHappened) {
+  SimulationResult result;
+  result.start.registered = true;
+  ReportResult& report = result.reports.emplace_back();
+  report.report = 1;
+  report.result = 0;
+  report.records = {{1, {0xBF, 0x01}}};
+  report.diagnostics.messages = {{0x80000000, "%a", "Data size > 228 \n"}, {0x40, "%a", "left over\n"}};
+  report.diagnostics.assertions = {{"x.cpp", 7, "Size > 0"}};
+  report.diagnostics.arrival = {Diagnostics::Kind::kMessage, Diagnostics::Kind::kAssertion,
+                                Diagnostics::Kind::kMessage};
+  report.events = {{StageEvent::Kind::kMessage, 0, 5000000},
+                   {StageEvent::Kind::kAssertion, 0, 6000000},
+                   {StageEvent::Kind::kRecord, 0, 7250000},
+                   {StageEvent::Kind::kResult, 0, 9000000}};
+  const std::string text = WriteText(result);
+  const std::vector<std::string> lines{
+      "         5.000 us  message (error): Data size > 228 \n",
+      "         6.000 us  ASSERT x.cpp(7): Size > 0\n",
+      "         7.250 us  record 1: Log(kind 1, 2 bytes)\n",
+      "         9.000 us  result        EFI_SUCCESS\n",
+      "  message (info): left over\n",
+  };
+  std::size_t after = 0;
+  for (const std::string& line : lines) {
+    const std::size_t at = text.find(line, after);
+    ASSERT_NE(at, std::string::npos) << line << " after offset " << after << " in\n" << text;
+    after = at + line.size();
+  }
+  EXPECT_EQ(text.find("  result        EFI_SUCCESS\n", after), std::string::npos) << "the result is shown once";
+}
+
 // --profile's table comes before the summary line, which ends the text, and
 // never with the summary alone or the records alone.
 TEST(TextReport, TheProfileComesBeforeTheSummaryLine) {

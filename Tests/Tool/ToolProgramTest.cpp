@@ -194,6 +194,52 @@ TEST_P(ToolProgramTest, ReadableReportDecodesTheTypicalRecord) {
   EXPECT_NE(run.out.find("first time  00 00 00 00 00 00  (zero)"), std::string::npos);
 }
 
+// The cut payload's message is raised before its record is handed to Log, and
+// both runners say so, in the text and in each stage's events, with times that
+// only go forward; the start-up's message comes before its status.
+TEST_P(ToolProgramTest, EachStageIsShownInTheOrderItHappened) {
+  const Json document = RunJson(ShippedScenario("default-boot.toml"));
+  const std::vector<std::string> startKinds{"message", "result"};
+  std::vector<std::string> kinds;
+  for (const Json& event : document["start"]["events"]) {
+    kinds.push_back(event["kind"]);
+  }
+  EXPECT_EQ(kinds, startKinds);
+  EXPECT_EQ(document["start"]["events"].back()["status"], "EFI_SUCCESS");
+  const Json* cut = nullptr;
+  for (const Json& report : document["reports"]) {
+    if (report["size"] == 300) {
+      cut = &report;
+    }
+  }
+  ASSERT_NE(cut, nullptr) << "the default boot has a payload of 300 bytes";
+  const Json& events = (*cut)["events"];
+  ASSERT_EQ(events.size(), 3u) << events;
+  EXPECT_EQ(events[0], (Json{{"picoseconds", events[0]["picoseconds"]}, {"kind", "message"}, {"index", 0}}));
+  EXPECT_EQ(events[1], (Json{{"picoseconds", events[1]["picoseconds"]}, {"kind", "record"}, {"index", 0}}));
+  EXPECT_EQ(events[2], (Json{{"picoseconds", events[2]["picoseconds"]}, {"kind", "result"}, {"status", "EFI_INVALID_PARAMETER"}}));
+  for (const Json& report : document["reports"]) {
+    std::uint64_t last = 0;
+    for (const Json& event : report["events"]) {
+      EXPECT_GE(event["picoseconds"].get<std::uint64_t>(), last) << report["report"];
+      last = event["picoseconds"];
+    }
+    EXPECT_EQ(report["events"].size(), report["records"].size() + report["messages"].size() +
+                                           report["assertions"].size() + 1)
+        << "every entry and the result, once";
+  }
+
+  const ProgramRun text = Run({});
+  const std::size_t report = text.out.find("\nReport 7: ");
+  ASSERT_NE(report, std::string::npos) << text.out;
+  const std::size_t message = text.out.find(" us  message (error): VorelStatusCodeWorkerConsumer: Data size > 228", report);
+  const std::size_t record = text.out.find(" us  record 1: Log(kind 1, 258 bytes)\n", report);
+  const std::size_t result = text.out.find(" us  result        EFI_INVALID_PARAMETER\n", report);
+  ASSERT_NE(message, std::string::npos) << text.out.substr(report);
+  EXPECT_LT(message, record);
+  EXPECT_LT(record, result);
+}
+
 TEST_P(ToolProgramTest, DeadLoopEndsWithItsAssertion) {
   const Json document = RunJson(ShippedScenario("fault-dead-loop.toml"));
   ASSERT_EQ(document["reports"].size(), 1u) << "the report after the fault is not made";

@@ -85,12 +85,15 @@ std::string_view AccessTarget(const IoAccess& access) {
   return access.target.empty() ? std::string_view("port") : std::string_view(access.target);
 }
 
+std::string VirtualTimeText(std::uint64_t picoseconds) {
+  return fmt::format("{:>12.3f} us", static_cast<double>(picoseconds) / kPicosecondsPerMicrosecond);
+}
+
 std::string TraceLine(const IoAccess& access) {
-  const double microseconds = static_cast<double>(access.picoseconds) / kPicosecondsPerMicrosecond;
   const std::string operation = fmt::format("{}{}", access.write ? "out" : "in", access.width * kBitsPerByte);
   const std::string address =
       access.space == kWindowSpace ? fmt::format("0x{:08X}", access.address) : fmt::format("0x{:04X}", access.address);
-  return fmt::format("{:>12.3f} us  {:<6}  {:<5}  {:<10}  {:<{}}  {} 0x{:0{}X}", microseconds, access.space, operation,
+  return fmt::format("{}  {:<6}  {:<5}  {:<10}  {:<{}}  {} 0x{:0{}X}", VirtualTimeText(access.picoseconds), access.space, operation,
                      address, AccessTarget(access), kTargetWidth, access.write ? "<-" : "->", access.value,
                      static_cast<int>(access.width) * 2);
 }

@@ -23,6 +23,9 @@ std::vector<IoAccess> MergeByTime(std::vector<IoAccess> ports, const std::vector
 // "port" for a port the platform does not name.
 std::string_view AccessTarget(const IoAccess& access);
 
+// A virtual time as the trace and the timeline show it: "      12.000 us".
+std::string VirtualTimeText(std::uint64_t picoseconds);
+
 // "      1.000 us  port    in8    0x0074      clock index          -> 0x00"
 std::string TraceLine(const IoAccess& access);
 

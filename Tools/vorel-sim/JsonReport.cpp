@@ -73,13 +73,44 @@ Json Records(const std::vector<LoggedRecord>& records) {
   return list;
 }
 
+const char* EventKind(StageEvent::Kind kind) {
+  switch (kind) {
+    case StageEvent::Kind::kMessage:
+      return "message";
+    case StageEvent::Kind::kAssertion:
+      return "assertion";
+    case StageEvent::Kind::kRecord:
+      return "record";
+    case StageEvent::Kind::kResult:
+      break;
+  }
+  return "result";
+}
+
+// The stage's events in order: each names its entry of the stage's "records",
+// "messages" or "assertions" by index, and the result says what was returned.
+Json Events(const std::vector<StageEvent>& events, const std::optional<std::uint32_t>& result) {
+  Json list = Json::array();
+  for (const StageEvent& event : events) {
+    Json entry = {{"picoseconds", event.picoseconds}, {"kind", EventKind(event.kind)}};
+    if (event.kind == StageEvent::Kind::kResult) {
+      entry["status"] = Status(result);
+    } else {
+      entry["index"] = event.index;
+    }
+    list.push_back(std::move(entry));
+  }
+  return list;
+}
+
 Json Start(const StartResult& start) {
   return {{"status", Status(start.status)},
           {"registered", start.registered},
           {"clock_before", Clock(start.clockBefore)},
           {"clock_after", Clock(start.clockAfter)},
           {"messages", Messages(start.diagnostics.messages)},
-          {"assertions", Assertions(start.diagnostics.assertions)}};
+          {"assertions", Assertions(start.diagnostics.assertions)},
+          {"events", Events(start.events, start.status)}};
 }
 
 Json Report(const ReportResult& report) {
@@ -93,7 +124,8 @@ Json Report(const ReportResult& report) {
           {"result", Status(report.result)},
           {"records", Records(report.records)},
           {"messages", Messages(report.diagnostics.messages)},
-          {"assertions", Assertions(report.diagnostics.assertions)}};
+          {"assertions", Assertions(report.diagnostics.assertions)},
+          {"events", Events(report.events, report.result)}};
 }
 
 Json FaultJson(const std::optional<Fault>& fault) {

@@ -68,6 +68,18 @@ struct FunctionInstructions {
   std::optional<std::string> source;
 };
 
+// One thing that happened in a stage, at its virtual time: its n-th message,
+// assertion or record (n from 0, in the stage's own list of them), or its result
+// (what PeimEntryPoint or the worker returned), which ends a stage that returned.
+struct StageEvent {
+  enum class Kind { kMessage, kAssertion, kRecord, kResult };
+  Kind kind = Kind::kResult;
+  std::size_t index = 0;
+  std::uint64_t picoseconds = 0;
+
+  bool operator==(const StageEvent&) const = default;
+};
+
 struct StartResult {
   // What PeimEntryPoint returned; empty when the start-up did not return.
   std::optional<std::uint32_t> status;
@@ -76,6 +88,8 @@ struct StartResult {
   ClockRegisters clockBefore;
   ClockRegisters clockAfter;
   Diagnostics diagnostics;
+  // The messages, assertions and the result, in the order they happened.
+  std::vector<StageEvent> events;
   // The start-up's port and window accesses, when they were asked for.
   std::vector<IoAccess> io;
   // With --profile: the module's instructions by function, most first.
@@ -97,6 +111,8 @@ struct ReportResult {
   std::optional<std::uint32_t> result;
   std::vector<LoggedRecord> records;
   Diagnostics diagnostics;
+  // The records, messages, assertions and the result, in the order they happened.
+  std::vector<StageEvent> events;
   // The report's port and window accesses, when they were asked for.
   std::vector<IoAccess> io;
   // With --profile: the module's instructions by function, most first.

@@ -47,7 +47,8 @@ void WriteMachine(Out out, const MachineState& machine) {
                  probe[2], probe[3]);
 }
 
-void WriteMessage(Out out, const Message& message, const TextStyle& style) {
+// `at` is the event's virtual time and a gap, or empty for a line without one.
+void WriteMessage(Out out, std::string_view at, const Message& message, const TextStyle& style) {
   // A message carries its own line breaks; one output line shows it.
   std::string_view text = message.text;
   while (!text.empty() && text.front() == '\n') {
@@ -57,32 +58,97 @@ void WriteMessage(Out out, const Message& message, const TextStyle& style) {
     text.remove_suffix(1);
   }
   const std::string line = fmt::format("message ({}): {}", LevelName(message.level), text);
-  fmt::format_to(out, "  {}\n", message.level == DEBUG_ERROR ? style.Paint(Tone::kWarning, line) : line);
+  fmt::format_to(out, "  {}{}\n", at, message.level == DEBUG_ERROR ? style.Paint(Tone::kWarning, line) : line);
 }
 
-void WriteAssertion(Out out, const AssertionText& assertion, const TextStyle& style) {
-  fmt::format_to(out, "  {}\n",
+void WriteAssertion(Out out, std::string_view at, const AssertionText& assertion, const TextStyle& style) {
+  fmt::format_to(out, "  {}{}\n", at,
                  style.Paint(Tone::kWarning,
                              fmt::format("ASSERT {}({}): {}", assertion.file, assertion.line, assertion.expression)));
 }
 
-// In the order the listener received them.
-void WriteDiagnostics(Out out, const Diagnostics& diagnostics, const TextStyle& style) {
-  std::size_t message = 0;
-  std::size_t assertion = 0;
-  for (const Diagnostics::Kind kind : diagnostics.arrival) {
-    if (kind == Diagnostics::Kind::kMessage && message < diagnostics.messages.size()) {
-      WriteMessage(out, diagnostics.messages[message++], style);
-    } else if (kind == Diagnostics::Kind::kAssertion && assertion < diagnostics.assertions.size()) {
-      WriteAssertion(out, diagnostics.assertions[assertion++], style);
+void WriteRecord(Out out, std::string_view at, std::size_t index, const LoggedRecord& record, const TextStyle& style) {
+  WriteRecordText(out, std::string(at) + LogCallHeading(index + 1, record.kind, record.bytes.size()), record.bytes,
+                  style);
+}
+
+// What a stage shows: its records (none at start-up), its diagnostics, its
+// events, and the line of its result.
+struct StageView {
+  const std::vector<LoggedRecord>& records;
+  const Diagnostics& diagnostics;
+  const std::vector<StageEvent>& events;
+  std::string resultLine;
+};
+
+// The stage's events in the order they happened, each after its virtual time;
+// then, without a time, whatever the events do not account for (a result put
+// together by hand, a stage cut short by a fault before it returned).
+void WriteStageEvents(Out out, const StageView& stage, const TextStyle& style) {
+  std::vector<bool> recordShown(stage.records.size());
+  std::vector<bool> messageShown(stage.diagnostics.messages.size());
+  std::vector<bool> assertionShown(stage.diagnostics.assertions.size());
+  bool resultShown = false;
+  for (const StageEvent& event : stage.events) {
+    const std::string at = VirtualTimeText(event.picoseconds) + "  ";
+    switch (event.kind) {
+      case StageEvent::Kind::kRecord:
+        if (event.index < stage.records.size()) {
+          WriteRecord(out, at, event.index, stage.records[event.index], style);
+          recordShown[event.index] = true;
+        }
+        break;
+      case StageEvent::Kind::kMessage:
+        if (event.index < stage.diagnostics.messages.size()) {
+          WriteMessage(out, at, stage.diagnostics.messages[event.index], style);
+          messageShown[event.index] = true;
+        }
+        break;
+      case StageEvent::Kind::kAssertion:
+        if (event.index < stage.diagnostics.assertions.size()) {
+          WriteAssertion(out, at, stage.diagnostics.assertions[event.index], style);
+          assertionShown[event.index] = true;
+        }
+        break;
+      case StageEvent::Kind::kResult:
+        fmt::format_to(out, "  {}{}\n", at, stage.resultLine);
+        resultShown = true;
+        break;
     }
   }
-  // Whatever the arrival list does not account for (a result put together by hand).
-  for (; message < diagnostics.messages.size(); message++) {
-    WriteMessage(out, diagnostics.messages[message], style);
+  for (std::size_t index = 0; index < stage.records.size(); index++) {
+    if (!recordShown[index]) {
+      WriteRecord(out, "", index, stage.records[index], style);
+    }
   }
-  for (; assertion < diagnostics.assertions.size(); assertion++) {
-    WriteAssertion(out, diagnostics.assertions[assertion], style);
+  // The diagnostics in the order the listener received them.
+  std::size_t message = 0;
+  std::size_t assertion = 0;
+  for (const Diagnostics::Kind kind : stage.diagnostics.arrival) {
+    if (kind == Diagnostics::Kind::kMessage && message < messageShown.size()) {
+      if (!messageShown[message]) {
+        WriteMessage(out, "", stage.diagnostics.messages[message], style);
+      }
+      messageShown[message++] = true;
+    } else if (kind == Diagnostics::Kind::kAssertion && assertion < assertionShown.size()) {
+      if (!assertionShown[assertion]) {
+        WriteAssertion(out, "", stage.diagnostics.assertions[assertion], style);
+      }
+      assertionShown[assertion++] = true;
+    }
+  }
+  for (std::size_t index = 0; index < messageShown.size(); index++) {
+    if (!messageShown[index]) {
+      WriteMessage(out, "", stage.diagnostics.messages[index], style);
+    }
+  }
+  for (std::size_t index = 0; index < assertionShown.size(); index++) {
+    if (!assertionShown[index]) {
+      WriteAssertion(out, "", stage.diagnostics.assertions[index], style);
+    }
+  }
+  if (!resultShown) {
+    fmt::format_to(out, "  {}\n", stage.resultLine);
   }
 }
 
@@ -120,18 +186,20 @@ std::string WorkerResult(const ReportResult& report, bool registered) {
 
 void WriteRecords(Out out, const ReportResult& report, const TextStyle& style) {
   for (std::size_t index = 0; index < report.records.size(); index++) {
-    const LoggedRecord& record = report.records[index];
-    WriteRecordText(out, LogCallHeading(index + 1, record.kind, record.bytes.size()), record.bytes, style);
+    WriteRecord(out, "", index, report.records[index], style);
   }
 }
 
 void WriteStart(Out out, const StartResult& start, bool traced, const TextStyle& style) {
   fmt::format_to(out, "{}\n", style.Paint(Tone::kHeading, "Start-up"));
   WriteClock(out, "clock before", start.clockBefore);
-  WriteDiagnostics(out, start.diagnostics, style);
+  const std::vector<LoggedRecord> noRecords;
+  WriteStageEvents(out,
+                   {noRecords, start.diagnostics, start.events,
+                    fmt::format("status        {}, {}", StartStatus(start),
+                                start.registered ? "worker registered" : "worker not registered")},
+                   style);
   WriteClock(out, "clock after", start.clockAfter);
-  fmt::format_to(out, "  status        {}, {}\n", StartStatus(start),
-                 start.registered ? "worker registered" : "worker not registered");
   if (traced) {
     WriteIo(out, start.io, style);
   }
@@ -139,12 +207,13 @@ void WriteStart(Out out, const StartResult& start, bool traced, const TextStyle&
 
 void WriteReport(Out out, const ReportResult& report, bool registered, bool traced, const TextStyle& style) {
   fmt::format_to(out, "\n{}: {}\n", style.Paint(Tone::kHeading, ReportHeading(report)), ReportRequest(report));
-  fmt::format_to(out, "  result        {}\n", WorkerResult(report, registered));
   if (report.records.empty()) {
     fmt::format_to(out, "  records       none logged\n");
   }
-  WriteRecords(out, report, style);
-  WriteDiagnostics(out, report.diagnostics, style);
+  WriteStageEvents(out,
+                   {report.records, report.diagnostics, report.events,
+                    fmt::format("result        {}", WorkerResult(report, registered))},
+                   style);
   if (traced) {
     WriteIo(out, report.io, style);
   }

@@ -8,6 +8,7 @@
 #include "Tools/vorel-sim/Emulated/DebuggerSession.h"
 #include "Tools/vorel-sim/IoTrace.h"
 #include "Tools/vorel-sim/ReplayPlan.h"
+#include "Tools/vorel-sim/StageTimeline.h"
 
 namespace vorel::sim {
 
@@ -215,6 +216,8 @@ SimulationResult RunEmulated(const Scenario& scenario, const RunOptions& options
     result.start.status = run.start.status;
     result.start.registered = run.start.registeredCallbacks != 0;
     result.start.diagnostics = run.start.diagnostics;
+    result.start.events = StageTimeline(run.start.arrivals, 0, result.start.diagnostics,
+                                        run.start.status ? std::optional(run.start.endPicoseconds) : std::nullopt);
     // Source lines only where the report shows code: the profile and a fault.
     std::optional<emulator::SourceLocator> sources;
     if (options.profile || run.fault) {
@@ -233,6 +236,8 @@ SimulationResult RunEmulated(const Scenario& scenario, const RunOptions& options
       replayed.result = made.workerResult;
       replayed.records = made.records;
       replayed.diagnostics = made.diagnostics;
+      replayed.events = StageTimeline(made.arrivals, replayed.records.size(), replayed.diagnostics,
+                                      made.returned ? std::optional(made.endPicoseconds) : std::nullopt);
       if (options.profile) {
         replayed.profile = ProfileOf(made, ModuleImage(platform), *sources);
       }

@@ -20,7 +20,9 @@
 #include "Tools/vorel-sim/BoardSetup.h"
 #include "Tools/vorel-sim/IoTrace.h"
 #include "Tools/vorel-sim/ReplayPlan.h"
+#include "Tools/vorel-sim/Native/LogArrivalWatch.h"
 #include "Tools/vorel-sim/Native/NativeGuard.h"
+#include "Tools/vorel-sim/StageTimeline.h"
 
 extern "C" EFI_STATUS EFIAPI PeimEntryPoint(IN EFI_PEI_FILE_HANDLE FileHandle, IN CONST EFI_PEI_SERVICES** PeiServices);
 
@@ -135,6 +137,7 @@ SimulationResult RunNative(const Scenario& scenario, const RunOptions& options) 
     probeDropping.emplace(board.managementController.ProbeBytes(), sizeof(std::uint32_t));
   }
   StartFirmware(scenario);
+  LogArrivalWatch arrivals(board.clock);
 
   result.start.clockBefore = ReadClockRegisters(board.realTimeClock);
   const GuardedCall start = guard.Run([&] {
@@ -144,6 +147,8 @@ SimulationResult RunNative(const Scenario& scenario, const RunOptions& options) 
   result.start.registered = gStatusCodeHandler.Count != 0;
   result.start.clockAfter = ReadClockRegisters(board.realTimeClock);
   result.start.diagnostics = TakeDiagnostics();
+  result.start.events = StageTimeline(arrivals.Take(), 0, result.start.diagnostics,
+                                      start.value ? std::optional(board.clock.Now()) : std::nullopt);
   TakeIo(board, result.ioTraced, result.start.io);
   result.fault = start.fault;
   WorkerResultLogWrapCallbacks();
@@ -168,6 +173,8 @@ SimulationResult RunNative(const Scenario& scenario, const RunOptions& options) 
     }
     replayed.records = TakeRecords();
     replayed.diagnostics = TakeDiagnostics();
+    replayed.events = StageTimeline(arrivals.Take(), replayed.records.size(), replayed.diagnostics,
+                                    call.fault ? std::nullopt : std::optional(board.clock.Now()));
     TakeIo(board, result.ioTraced, replayed.io);
     result.fault = call.fault;
   }
