@@ -204,6 +204,7 @@ TEST_P(CommandLineTest, DecodeRefusesBadDumpsNamingRecordAndOffset) {
        "argument 1:3:7: a row at offset 0x0010 where a record starts with 0000"},
       {"DumpRecordCutShort", {"decode", "0000  bf 01 26 00"}, "argument 1:1:7: record 1 (offset 0x0): 4 bytes"},
       {"JsonSyntax", {"decode", "{\"records\": ["}, "argument 1:1:14: not valid JSON"},
+      {"JsonNumberBeyondADouble", {"decode", "{\"records\": 1e999}"}, "argument 1: not valid JSON: "},
       {"JsonWithoutRecords", {"decode", "{\"runner\": \"emulated\"}"}, "argument 1:1:1: a JSON document without records"},
       {"JsonBytesNotHex", {"decode", "{\"records\": [{\"bytes\": \"bf0z\"}]}"},
        "argument 1:/records/0/bytes: \"bytes\" is not a string of hex digit pairs (at its character 4)"},

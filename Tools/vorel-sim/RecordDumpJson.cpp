@@ -64,6 +64,9 @@ std::vector<JsonRecordBytes> ReadJsonRecords(std::string_view text, const std::s
     document = Json::parse(text.begin(), text.end());
   } catch (const Json::parse_error& error) {
     throw DumpError(fmt::format("{}:{}: not valid JSON: {}", source, LineAndColumn(text, error.byte), error.what()));
+  } catch (const Json::exception& error) {
+    // A number too large for a double, which the reader says without its place.
+    throw DumpError(fmt::format("{}: not valid JSON: {}", source, error.what()));
   }
   std::vector<JsonRecordBytes> records;
   if (document.is_object() && document.contains("reports")) {
