@@ -80,7 +80,8 @@ elseif(VOREL_FUZZ_ARCHITECTURE STREQUAL "x86_64")
   endif()
   set(VOREL_IMAGE_DIR "${boardImages}" CACHE PATH "Folder holding the built IA32 images")
   vorel_add_host_library(VorelMachine ${VOREL_MACHINE_SOURCES})
-  foreach(part Platform/Debugger Platform/DebugInfo Platform/Emulator Tools Tools/vorel-ffs Tests/Fuzz/ScenarioParser Tests/Fuzz/RecordDump Tests/Fuzz/Image)
+  foreach(part Platform/Debugger Platform/DebugInfo Platform/Emulator Tools Tools/vorel-ffs Tests/Fuzz/ScenarioParser Tests/Fuzz/RecordDump
+               Tests/Fuzz/GdbSession Tests/Fuzz/Image)
     add_subdirectory(${VOREL_SOURCE_ROOT}/${part} ${CMAKE_BINARY_DIR}/${part})
   endforeach()
   # The image target's feedback is the module's own, through its extra counters.

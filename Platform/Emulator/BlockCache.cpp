@@ -1,5 +1,7 @@
 #include "Platform/Emulator/BlockCache.h"
 
+#include <algorithm>
+
 #include <vector>
 
 #include "Platform/Emulator/EmulatorError.h"
@@ -53,6 +55,10 @@ TranslatedBlock BlockCache::Decode(std::uint32_t address, std::uint32_t size) co
     block.instructions.push_back({address, false});  // it faults at its first byte
   }
   block.end = address + size;
+  block.quiet = std::none_of(block.instructions.begin(), block.instructions.end(),
+                             [](const BlockInstruction& instruction) {
+                               return instruction.portAccess || instruction.storesMemory;
+                             });
   block.image = images_.size();
   for (std::size_t index = 0; index < images_.size(); index++) {
     if (images_[index].Contains(address)) {

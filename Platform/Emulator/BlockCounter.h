@@ -35,6 +35,9 @@ struct TranslatedBlock {
   std::size_t image = 0;       // index of its loaded image, or their number outside any
   std::size_t symbol = 0;      // index in that image's symbols, or their count without one
   std::uint8_t* blockCounter = nullptr;  // a fuzzer's coverage counter for the block, if any
+  // Neither a port instruction nor a store (a call's return address aside): a
+  // pass of a spin may be skipped through it.
+  bool quiet = false;
 };
 
 class BlockCounter {

@@ -21,6 +21,25 @@ unsigned CapstoneId(InstructionKind kind) {
   return X86_INS_INVALID;
 }
 
+// An explicit memory operand written, or the stack pointer moved down by a push
+// of some kind; calls, returns and pops move it too but store nothing else.
+bool StoresMemory(const cs_insn& instruction) {
+  const cs_x86& x86 = instruction.detail->x86;
+  for (std::uint8_t index = 0; index < x86.op_count; index++) {
+    if (x86.operands[index].type == X86_OP_MEM && (x86.operands[index].access & CS_AC_WRITE) != 0) {
+      return true;
+    }
+  }
+  const unsigned id = instruction.id;
+  if (id == X86_INS_CALL || id == X86_INS_RET || id == X86_INS_POP || id == X86_INS_POPAL || id == X86_INS_POPFD ||
+      id == X86_INS_LEAVE) {
+    return false;
+  }
+  const cs_detail& detail = *instruction.detail;
+  return std::find(detail.regs_write, detail.regs_write + detail.regs_write_count, X86_REG_ESP) !=
+         detail.regs_write + detail.regs_write_count;
+}
+
 std::string HexBytes(std::span<const std::uint8_t> bytes) {
   std::string text;
   for (const std::uint8_t byte : bytes) {
@@ -55,6 +74,7 @@ Disassembler::Disassembler() {
   if (const cs_err status = cs_open(CS_ARCH_X86, CS_MODE_32, &handle); status != CS_ERR_OK) {
     throw EmulatorError(std::string("capstone could not open IA32 mode: ") + cs_strerror(status));
   }
+  cs_option(handle, CS_OPT_DETAIL, CS_OPT_ON);
   handle_ = handle;
 }
 
@@ -110,7 +130,8 @@ std::vector<BlockInstruction> Disassembler::DecodeBlock(std::span<const std::uin
   std::uint64_t at = address;
   while (left > 0 && cs_disasm_iter(handle_, &next, &left, &at, decoded.get())) {
     const unsigned id = decoded.get()->id;
-    instructions.push_back({static_cast<std::uint32_t>(decoded.get()->address), id == X86_INS_IN || id == X86_INS_OUT});
+    instructions.push_back({static_cast<std::uint32_t>(decoded.get()->address), id == X86_INS_IN || id == X86_INS_OUT,
+                            StoresMemory(*decoded.get())});
   }
   return instructions;
 }

@@ -17,6 +17,9 @@ enum class InstructionKind { kRdtsc, kPause };
 struct BlockInstruction {
   std::uint32_t address = 0;
   bool portAccess = false;  // in or out
+  // It may write memory: a store, a push, a string store (a call's return
+  // address aside, which a loop writes alike on every pass).
+  bool storesMemory = false;
 };
 
 struct DecodedInstruction {

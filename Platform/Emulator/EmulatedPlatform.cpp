@@ -82,6 +82,7 @@ EmulatedPlatform::EmulatedPlatform(machine::Board& board, const PlatformImages& 
   cpu_.AddCodeHook(firmware_->RequireSymbol(kLogArrivalSymbol), [this] { OnLogArrival(); });
   cpu_.SetDeadLoopHandler([this](const DeadLoopPass& pass) { return OnDeadLoop(pass); });
   cpu_.SetStageBounds(options.stageVirtualTime, options.stageInstructions);
+  cpu_.SetSpinSkipping(options.spinSkipping);
 }
 
 EmulatedPlatform::~EmulatedPlatform() = default;
@@ -206,6 +207,9 @@ void EmulatedPlatform::OnCheckpoint() {
     return;
   }
   progress_.stages.push_back(TakeStage());
+  if (options_.onStage) {
+    options_.onStage(progress_.stages.size());
+  }
   cpu_.StartStage();
   if (holdAtStart_ && progress_.stages.size() == kStartStage + 1) {
     holdAtStart_ = false;

@@ -103,6 +103,11 @@ struct PlatformOptions {
   std::uint64_t stageInstructions = 0;
   // Each stage's module instructions by function (StageResult::moduleProfile).
   bool moduleProfile = true;
+  // Spins on the time-stamp counter skip their passes, counted as run
+  // (Ia32Emulator::SetSpinSkipping); off, the same run with every pass run.
+  bool spinSkipping = true;
+  // Called as each stage ends, with the stages ended so far (1: the start).
+  std::function<void(std::size_t stages)> onStage;
 };
 
 // Where a report's DataAddress points.

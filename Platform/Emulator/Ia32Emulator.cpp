@@ -99,16 +99,9 @@ void Ia32Emulator::HookDecodedInstructions(const LoadedImage& image) {
          disassembler_.Find(code, start, {InstructionKind::kRdtsc, InstructionKind::kPause})) {
       hookedInstructions_.push_back(found);
       if (found.kind == InstructionKind::kRdtsc) {
-        AddCodeHook(found.address, [this, found] {
-          clock_.Advance(machine::InstructionCosts::kTscRead);
-          counting_.Processor().tscReads++;
-          const std::uint64_t count = tsc_.Read();
-          engine_.SetRegister(UC_X86_REG_EAX, static_cast<std::uint32_t>(count));
-          engine_.SetRegister(UC_X86_REG_EDX, static_cast<std::uint32_t>(count >> 32));
-          engine_.SetRegister(UC_X86_REG_EIP, found.address + found.size);
-        });
+        HookAddress(found.address, [this, found] { OnTscRead(found); });
       } else {
-        AddCodeHook(found.address, [this] {
+        HookAddress(found.address, [this] {
           clock_.Advance(machine::InstructionCosts::kPause);
           counting_.Processor().pauses++;
         });
@@ -132,6 +125,11 @@ void Ia32Emulator::MapDevice(std::uint32_t address, std::uint32_t size, MemoryMa
 }
 
 void Ia32Emulator::AddCodeHook(std::uint32_t address, std::function<void()> action) {
+  watchedAddresses_.push_back(address);
+  HookAddress(address, std::move(action));
+}
+
+void Ia32Emulator::HookAddress(std::uint32_t address, std::function<void()> action) {
   RequireSetupPhase("adding a code hook");
   addressHooks_.push_back({this, std::move(action)});
   engine_.AddHook(UC_HOOK_CODE, reinterpret_cast<void*>(&OnAddress), &addressHooks_.back(), address, address);
@@ -165,6 +163,7 @@ CallResult Ia32Emulator::Call(std::uint32_t function, std::span<const std::uint3
                               std::uint64_t instructionBudget) {
   started_ = true;
   pausedAt_.reset();
+  spin_.last.reset();
   bounds_.StartCall(instructionBudget, counting_.Instructions(), clock_.Now());
 
   std::uint32_t esp = stack_.Top();
@@ -188,6 +187,11 @@ CallResult Ia32Emulator::RunFrom(std::uint32_t address) {
   currentInstruction_ = address;
 
   uc_err status = engine_.Start(address, kReturnTrapAddress, 0);
+  while (spin_.pending && !fault_) {
+    const std::uint32_t resume = SkipSpin();
+    status = engine_.Start(resume, kReturnTrapAddress, 0);
+  }
+  spin_.pending = false;
   if (const std::optional<BudgetTail> tail = bounds_.TakeTail(); tail && !fault_) {
     RunBudgetTail(*tail);
     status = UC_ERR_OK;
@@ -261,6 +265,8 @@ void Ia32Emulator::Restore(const ProcessorSnapshot& snapshot) {
     throw EmulatorError("a processor snapshot goes back only to the processor it was taken from");
   }
   snapshot.RestoreTo(*this);
+  spin_.last.reset();
+  spin_.blocks.clear();
 }
 
 CallResult Ia32Emulator::Resume() {

@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <span>
@@ -100,6 +101,12 @@ class Ia32Emulator {
   // stage starts with each Call and again at each StartStage.
   void SetStageBounds(machine::Picoseconds virtualTime, std::uint64_t instructions);
   void StartStage();
+  // On by default: a loop that reads the time-stamp counter and gives the pause
+  // hint until the count passes a mark (a delay, a timed-out wait) runs one pass
+  // and skips the others, which count as run: instructions by image and
+  // symbol, block counters, counter reads, pauses and virtual time, exactly.
+  // Off, every pass runs (to compare against); tracing also runs them all.
+  void SetSpinSkipping(bool skipping) { spinSkipping_ = skipping; }
 
   // Calls `function` with cdecl arguments on a fresh stack frame at the top of
   // the stack; stops after `instructionBudget` instructions at the latest.
@@ -154,12 +161,62 @@ class Ia32Emulator {
     MemoryMappedDevice* device;
   };
 
+  // A spin on the time-stamp counter (SpinSkip.cpp): what a read saw, and the
+  // blocks run since the last one.
+  struct SpinRead {
+    std::uint32_t site = 0;  // the RDTSC instruction
+    std::uint32_t size = 0;
+    std::uint32_t esp = 0;
+    std::array<std::uint32_t, 5> registers{};  // EBX, ECX, ESI, EDI, EBP
+    std::uint32_t controlFlags = 0;
+    ProcessorCounters counters;
+    std::uint64_t deviceAccesses = 0;
+    machine::Picoseconds time = 0;
+  };
+  struct Spin {
+    std::optional<SpinRead> last;
+    std::vector<const TranslatedBlock*> blocks;  // since the last read
+    bool blocksBroken = false;                  // some block since it cannot be replayed
+    std::uint32_t reads = 0;                    // reads of the spin running
+    std::unordered_map<std::uint64_t, std::uint32_t> readsBefore;  // by spin: its last run's reads
+    // A read that stopped the run, so that probes find how many passes are left.
+    bool pending = false;
+    std::vector<const TranslatedBlock*> pass;  // one pass: from after a read to the next one
+    std::uint64_t passInstructions = 0;
+    machine::Picoseconds passTime = 0;
+    std::shared_ptr<uc_context> context;  // the registers at the read
+    // While a probe runs.
+    bool probing = false;
+    std::vector<std::uint64_t> probeCounts;  // the passes each read of the probe is as far as
+    std::size_t probeRead = 0;               // the reads that went on so far
+    std::size_t probeBlock = 0;
+  };
+
   void RequireSetupPhase(const char* what) const;
   void RequirePaused(const char* what) const;
   // Runs from `address` until the call returns, faults or pauses.
   CallResult RunFrom(std::uint32_t address);
   void RunBudgetTail(const BudgetTail& tail);
+  void HookAddress(std::uint32_t address, std::function<void()> action);
   void HookDecodedInstructions(const LoadedImage& image);
+  // The spin skip (SpinSkip.cpp).
+  void OnTscRead(const DecodedInstruction& read);
+  SpinRead CaptureSpinRead(const DecodedInstruction& read) const;
+  bool IsOnePass(const SpinRead& last, const SpinRead& now) const;
+  void NoteSpinBlock(const TranslatedBlock* block);
+  // Probe mode's block and code hooks, and its end when the probe leaves the pass.
+  void ProbeBlock(std::uint32_t address, std::uint32_t size);
+  void ProbeAddress(std::uint32_t address);
+  void EndProbe();
+  // From the pending read's registers, runs passes whose reads are as far as
+  // `passes` in turn; gives how many went on before one ended the loop.
+  std::size_t ProbeReadsGoingOn(std::initializer_list<std::uint64_t> passes);
+  void SetProbeCount();
+  bool ProbeGoesOn(std::uint64_t passes);
+  std::uint64_t PassesLeft();
+  std::uint64_t SkippablePasses() const;
+  // Skips the passes the pending read's probes found, and gives where to resume.
+  std::uint32_t SkipSpin();
   void OnDeadLoopPass();
 
   // Faults. The first fault of a call is the one kept; NoteFault is for hooks
@@ -219,6 +276,11 @@ class Ia32Emulator {
   bool pauseRequested_ = false;
   std::uint32_t currentInstruction_ = 0;
   std::optional<GuestFault> fault_;
+
+  std::vector<std::uint32_t> watchedAddresses_;  // of AddCodeHook
+  std::uint64_t deviceAccesses_ = 0;              // port and memory-mapped device accesses
+  bool spinSkipping_ = true;
+  Spin spin_;
 };
 
 // A paused call with everything the processor had then: writable memory, the

@@ -17,7 +17,9 @@ class TimeStampCounter {
     SetRate(hertz);
   }
 
-  std::uint64_t Read() const { return base_ + MultiplyDivide(clock_->Now() - epoch_, ticks_, picoseconds_); }
+  std::uint64_t Read() const { return ReadAt(clock_->Now()); }
+  // The count at a moment from the last change of rate on.
+  std::uint64_t ReadAt(Picoseconds time) const { return base_ + MultiplyDivide(time - epoch_, ticks_, picoseconds_); }
   std::uint64_t Hertz() const { return hertz_; }
 
   // Changes the rate from now on; the count goes on from where it stands.

@@ -6,6 +6,7 @@
 #include "Tools/vorel-sim/BoardSetup.h"
 #include "Tools/vorel-sim/Emulated/CoverageOutput.h"
 #include "Tools/vorel-sim/Emulated/DebuggerSession.h"
+#include "Tools/vorel-sim/Emulated/ProgressLine.h"
 #include "Tools/vorel-sim/IoTrace.h"
 #include "Tools/vorel-sim/ReplayPlan.h"
 #include "Tools/vorel-sim/StageTimeline.h"
@@ -196,7 +197,10 @@ SimulationResult RunEmulated(const Scenario& scenario, const RunOptions& options
     result.start.clockBefore = ReadClockRegisters(board.realTimeClock);
 
     const std::vector<PlannedReport> plan = PlanReplay(scenario);
-    emulator::EmulatedPlatform platform(board, images, OptionsFor(scenario, plan.size()));
+    ProgressLine progress(plan.size());
+    emulator::PlatformOptions platformOptions = OptionsFor(scenario, plan.size());
+    platformOptions.onStage = [&progress](std::size_t stages) { progress.StagesEnded(stages); };
+    emulator::EmulatedPlatform platform(board, images, platformOptions);
     std::optional<CoverageOutput> coverage;
     if (options.coverageFile) {
       coverage.emplace(platform, imageDirectory);

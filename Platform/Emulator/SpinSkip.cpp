@@ -1,0 +1,260 @@
+// The spin skip: a loop that reads the time-stamp counter and gives the pause
+// hint until the count passes a mark runs thousands of identical passes, each a
+// few instructions and two hooks. Once two reads at the same place a pass apart
+// show one (the same registers and stack but for the count, one pause, no device
+// access, and blocks that store nothing but a call's return address), probes find
+// after how many more passes a read ends the loop: from the registers of the
+// read, the pass's blocks run with a later count, touching no device and counting
+// nothing, until a block leaves the pass (the loop ends) or the next read comes
+// (it goes on). The loop's end is taken to be monotonic in the count. The passes
+// in between count as run, and the read gives the count the loop ends on.
+#include <algorithm>
+#include <limits>
+
+#include "Hardware/ProcessorFlags.h"
+#include "Platform/Emulator/GuestLayout.h"
+#include "Platform/Emulator/Ia32Emulator.h"
+
+namespace vorel::emulator {
+
+namespace {
+
+// A longer pass is not the kind of spin this is for.
+constexpr std::size_t kMostPassBlocks = 16;
+constexpr std::uint32_t kControlFlags = IA32_EFLAGS_IF | 0x00000400 | 0x00000100;  // IF, DF, TF
+constexpr std::uint64_t kMostSkippedPasses = std::uint64_t{1} << 40;
+
+// One spin: where it reads, on which stack (the pass's blocks, which a probe
+// follows, say from where it was called).
+std::uint64_t SpinKey(std::uint32_t site, std::uint32_t esp) { return (static_cast<std::uint64_t>(site) << 32) | esp; }
+
+// Whole passes that fit in `room`, less one, so that no bound a skipped pass
+// would have met is reached.
+std::uint64_t PassesWithin(std::uint64_t room, std::uint64_t cost) {
+  const std::uint64_t fit = cost == 0 ? kMostSkippedPasses : room / cost;
+  return fit > 1 ? fit - 1 : 0;
+}
+
+}  // namespace
+
+Ia32Emulator::SpinRead Ia32Emulator::CaptureSpinRead(const DecodedInstruction& read) const {
+  SpinRead captured;
+  captured.site = read.address;
+  captured.size = read.size;
+  engine_.TryRegister(UC_X86_REG_ESP, captured.esp);
+  const uc_x86_reg kept[] = {UC_X86_REG_EBX, UC_X86_REG_ECX, UC_X86_REG_ESI, UC_X86_REG_EDI, UC_X86_REG_EBP};
+  for (std::size_t index = 0; index < std::size(kept); index++) {
+    engine_.TryRegister(kept[index], captured.registers[index]);
+  }
+  std::uint32_t flags = 0;
+  engine_.TryRegister(UC_X86_REG_EFLAGS, flags);
+  captured.controlFlags = flags & kControlFlags;
+  captured.counters = counting_.Counts().processor;
+  captured.deviceAccesses = deviceAccesses_;
+  captured.time = clock_.Now();
+  return captured;
+}
+
+bool Ia32Emulator::IsOnePass(const SpinRead& last, const SpinRead& now) const {
+  if (now.site != last.site || now.esp != last.esp || now.registers != last.registers || now.controlFlags != last.controlFlags) {
+    return false;
+  }
+  if (now.counters.pauses != last.counters.pauses + 1 || now.counters.tscReads != last.counters.tscReads + 1 ||
+      now.counters.breakpoints != last.counters.breakpoints ||
+      now.counters.deadLoopPasses != last.counters.deadLoopPasses || now.deviceAccesses != last.deviceAccesses) {
+    return false;
+  }
+  if (spin_.blocksBroken || spin_.blocks.empty() || spin_.blocks.size() > kMostPassBlocks) {
+    return false;
+  }
+  std::uint64_t instructions = 0;
+  for (const TranslatedBlock* block : spin_.blocks) {
+    const std::uint32_t start = block->instructions.front().address;
+    const bool watched = std::any_of(watchedAddresses_.begin(), watchedAddresses_.end(),
+                                     [&](std::uint32_t address) { return address >= start && address < block->end; });
+    if (!block->quiet || watched) {
+      return false;
+    }
+    instructions += block->instructions.size();
+  }
+  return instructions == now.counters.instructions - last.counters.instructions;
+}
+
+void Ia32Emulator::NoteSpinBlock(const TranslatedBlock* block) {
+  if (spin_.blocks.size() <= kMostPassBlocks) {
+    spin_.blocks.push_back(block);
+  }
+}
+
+void Ia32Emulator::OnTscRead(const DecodedInstruction& read) {
+  clock_.Advance(machine::InstructionCosts::kTscRead);
+  counting_.Processor().tscReads++;
+  const SpinRead now = CaptureSpinRead(read);
+  const bool onePass = spin_.last && IsOnePass(*spin_.last, now);
+  if (onePass) {
+    spin_.reads++;
+    spin_.pass = spin_.blocks;
+    spin_.passInstructions = now.counters.instructions - spin_.last->counters.instructions;
+    spin_.passTime = now.time - spin_.last->time;
+  } else {
+    if (spin_.last && spin_.reads > 1) {
+      spin_.readsBefore[SpinKey(spin_.last->site, spin_.last->esp)] = spin_.reads;
+    }
+    spin_.reads = 1;
+  }
+  spin_.last = now;
+  spin_.blocks.clear();
+  spin_.blocksBroken = false;
+
+  if (onePass && spinSkipping_ && traceHooks_.empty()) {
+    // Stop here: the probes run from Call's loop, where Unicorn may be started again.
+    spin_.context = engine_.SaveContext();
+    spin_.pending = true;
+    StopAtReturnTrap();
+    return;
+  }
+  const std::uint64_t count = tsc_.Read();
+  engine_.SetRegister(UC_X86_REG_EAX, static_cast<std::uint32_t>(count));
+  engine_.SetRegister(UC_X86_REG_EDX, static_cast<std::uint32_t>(count >> 32));
+  engine_.SetRegister(UC_X86_REG_EIP, read.address + read.size);
+}
+
+void Ia32Emulator::ProbeBlock(std::uint32_t address, std::uint32_t size) {
+  const std::size_t index = spin_.probeBlock;
+  if (index < spin_.pass.size()) {
+    const TranslatedBlock& expected = *spin_.pass[index];
+    if (expected.instructions.front().address == address && expected.end == address + size) {
+      spin_.probeBlock++;
+      return;
+    }
+  }
+  EndProbe();
+}
+
+void Ia32Emulator::ProbeAddress(std::uint32_t address) {
+  if (address == spin_.last->site) {
+    // The pass went on to the next read: the next count, or the probe's end.
+    if (spin_.probeBlock != spin_.pass.size() || ++spin_.probeRead == spin_.probeCounts.size()) {
+      EndProbe();
+      return;
+    }
+    SetProbeCount();
+    engine_.TrySetRegister(UC_X86_REG_EIP, spin_.last->site + spin_.last->size);
+    return;
+  }
+  const bool pause = std::any_of(hookedInstructions_.begin(), hookedInstructions_.end(),
+                                 [&](const DecodedInstruction& hooked) {
+                                   return hooked.address == address && hooked.kind == InstructionKind::kPause;
+                                 });
+  if (!pause) {
+    EndProbe();
+  }
+}
+
+void Ia32Emulator::EndProbe() {
+  engine_.TrySetRegister(UC_X86_REG_EIP, kReturnTrapAddress);
+  static_cast<void>(engine_.Stop());
+}
+
+void Ia32Emulator::SetProbeCount() {
+  const std::uint64_t passes = spin_.probeCounts[spin_.probeRead];
+  const std::uint64_t count = tsc_.ReadAt(clock_.Now() + passes * spin_.passTime);
+  engine_.SetRegister(UC_X86_REG_EAX, static_cast<std::uint32_t>(count));
+  engine_.SetRegister(UC_X86_REG_EDX, static_cast<std::uint32_t>(count >> 32));
+  spin_.probeBlock = 0;
+}
+
+std::size_t Ia32Emulator::ProbeReadsGoingOn(std::initializer_list<std::uint64_t> passes) {
+  engine_.RestoreContext(spin_.context);
+  spin_.probeCounts.assign(passes.begin(), passes.end());
+  spin_.probeRead = 0;
+  SetProbeCount();
+  spin_.probing = true;
+  const std::uint32_t resume = spin_.last->site + spin_.last->size;
+  static_cast<void>(engine_.Start(resume, kReturnTrapAddress, 0));
+  spin_.probing = false;
+  return spin_.probeRead;
+}
+
+bool Ia32Emulator::ProbeGoesOn(std::uint64_t passes) { return ProbeReadsGoingOn({passes}) == 1; }
+
+std::uint64_t Ia32Emulator::SkippablePasses() const {
+  const std::uint64_t instructions = counting_.Instructions();
+  const CallBounds::Progress bounds = bounds_.Save();
+  const auto room = [](std::uint64_t end, std::uint64_t at) { return end > at ? end - at : 0; };
+  std::uint64_t passes = PassesWithin(room(bounds.budgetEnd, instructions), spin_.passInstructions);
+  if (bounds.stageInstructionEnd != 0) {
+    passes = std::min(passes, PassesWithin(room(bounds.stageInstructionEnd, instructions), spin_.passInstructions));
+  }
+  if (bounds.stageDeadline != 0) {
+    passes = std::min(passes, PassesWithin(room(bounds.stageDeadline, clock_.Now()), spin_.passTime));
+  }
+  return std::min(passes, kMostSkippedPasses);
+}
+
+// The passes after which a read ends the loop (the reads before it go on), at
+// most the ones that may be skipped.
+std::uint64_t Ia32Emulator::PassesLeft() {
+  const std::uint64_t most = SkippablePasses();
+  if (most == 0) {
+    return 0;
+  }
+  // As many as the same spin's last run took, most of the time: two probes.
+  if (const auto before = spin_.readsBefore.find(SpinKey(spin_.last->site, spin_.last->esp)); before != spin_.readsBefore.end()) {
+    if (before->second > spin_.reads) {
+      const std::uint64_t expected = before->second - spin_.reads;
+      // One probe: the read before it goes on, that one ends the loop.
+      if (expected <= most && ProbeReadsGoingOn({expected - 1, expected}) == 1) {
+        return expected;
+      }
+    }
+  }
+  if (!ProbeGoesOn(0)) {
+    return 0;
+  }
+  std::uint64_t goesOn = 0;
+  std::uint64_t ends = 1;
+  while (ends < most && ProbeGoesOn(ends)) {
+    goesOn = ends;
+    ends *= 2;
+  }
+  if (ends >= most) {
+    if (ProbeGoesOn(most)) {
+      return most;
+    }
+    ends = most;
+  }
+  while (ends - goesOn > 1) {
+    const std::uint64_t middle = goesOn + (ends - goesOn) / 2;
+    (ProbeGoesOn(middle) ? goesOn : ends) = middle;
+  }
+  return ends;
+}
+
+std::uint32_t Ia32Emulator::SkipSpin() {
+  spin_.pending = false;
+  const std::uint64_t passes = PassesLeft();
+  engine_.RestoreContext(spin_.context);
+  for (const TranslatedBlock* block : spin_.pass) {
+    counting_.Count(*block, block->instructions.size() * passes);
+    if (block->blockCounter != nullptr) {
+      *block->blockCounter = static_cast<std::uint8_t>(std::min<std::uint64_t>(UINT8_MAX, *block->blockCounter + passes));
+    }
+  }
+  counting_.Processor().tscReads += passes;
+  counting_.Processor().pauses += passes;
+  clock_.Advance(passes * spin_.passTime);
+  spin_.reads += static_cast<std::uint32_t>(passes);
+  // The skipped passes' reads are this one's past: the next read compares with it.
+  spin_.last->counters = counting_.Counts().processor;
+  spin_.last->time = clock_.Now();
+
+  const std::uint64_t count = tsc_.Read();
+  engine_.SetRegister(UC_X86_REG_EAX, static_cast<std::uint32_t>(count));
+  engine_.SetRegister(UC_X86_REG_EDX, static_cast<std::uint32_t>(count >> 32));
+  const std::uint32_t resume = spin_.last->site + spin_.last->size;
+  engine_.SetRegister(UC_X86_REG_EIP, resume);
+  return resume;
+}
+
+}  // namespace vorel::emulator
