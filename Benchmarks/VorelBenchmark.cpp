@@ -35,7 +35,7 @@
 namespace {
 
 using Json = nlohmann::json;
-using vorel::emulator::PlatformReport;
+using vorel::rendering::ReportRequest;
 
 // As many as a scenario may make.
 constexpr std::uint32_t kDefaultReports = 2000;
@@ -62,20 +62,20 @@ constexpr NativeFuzzTarget kNativeFuzzTargets[] = {
     {"Controller", 256, 20000}, {"Clock", 64, 200}};
 constexpr unsigned kNativeFuzzSeed = 7;
 
-PlatformReport Sized(std::uint32_t value, std::vector<std::uint8_t> payload) {
-  PlatformReport report;
-  report.type = kErrorCode;
-  report.value = value;
-  report.size = static_cast<std::uint16_t>(payload.size());
-  report.dataType = kSizedPayload;
+ReportRequest Sized(std::uint32_t value, std::vector<std::uint8_t> payload) {
+  ReportRequest report;
+  report.Type = kErrorCode;
+  report.Value = value;
+  report.Size = static_cast<std::uint16_t>(payload.size());
+  report.DataType = kSizedPayload;
   report.payload = std::move(payload);
   return report;
 }
 
-PlatformReport Text(std::uint32_t value, const std::string& text) {
-  PlatformReport report = Sized(value, std::vector<std::uint8_t>(text.begin(), text.end()));
+ReportRequest Text(std::uint32_t value, const std::string& text) {
+  ReportRequest report = Sized(value, std::vector<std::uint8_t>(text.begin(), text.end()));
   report.payload.push_back(0);
-  report.dataType = kTextPayload;
+  report.DataType = kTextPayload;
   return report;
 }
 
@@ -91,7 +91,7 @@ struct StageFigures {
 // record (cut, with an error message reported from inside the worker).
 std::vector<StageFigures> MeasureTypicalBoot(const vorel::emulator::PlatformImages& images,
                                              const vorel::machine::BoardLayout& layout) {
-  const std::vector<PlatformReport> reports = {
+  const std::vector<ReportRequest> reports = {
       Sized(0x801000B1, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}),
       Sized(0x801000B1, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}),
       Text(0x801000C1, "CPU0 thermal trip"),
@@ -111,7 +111,7 @@ std::vector<StageFigures> MeasureTypicalBoot(const vorel::emulator::PlatformImag
   };
   std::vector<StageFigures> stages{figures("start-up", run.start)};
   for (std::size_t index = 0; index < run.reports.size(); index++) {
-    stages.push_back(figures(fmt::format("report {} (0x{:08X}, {} bytes)", index + 1, reports[index].value,
+    stages.push_back(figures(fmt::format("report {} (0x{:08X}, {} bytes)", index + 1, reports[index].Value,
                                          reports[index].payload.size()),
                              run.reports[index]));
   }

@@ -101,7 +101,7 @@ void EmulatedPlatform::WriteFoundationConfiguration() {
 
 // The block, the results, the reports, their results and the payloads, one
 // after the other in the exchange area.
-void EmulatedPlatform::PlaceExchange(const std::vector<PlatformReport>& reports, std::size_t capacity) {
+void EmulatedPlatform::PlaceExchange(const std::vector<rendering::ReportRequest>& reports, std::size_t capacity) {
   const auto count = static_cast<std::uint32_t>(reports.size());
   const auto room = static_cast<std::uint32_t>(capacity);
   FIRMWARE_IMAGE_BLOCK block{};
@@ -117,7 +117,7 @@ void EmulatedPlatform::PlaceExchange(const std::vector<PlatformReport>& reports,
   std::uint32_t payload = AlignUp(block.ReportResults + room * sizeof(FIRMWARE_IMAGE_REPORT_RESULT), kPayloadAlignment);
 
   std::uint64_t needed = payload - kExchangeBase;
-  for (const PlatformReport& report : reports) {
+  for (const rendering::ReportRequest& report : reports) {
     needed += AlignUp(static_cast<std::uint32_t>(report.payload.size()), kPayloadAlignment);
   }
   if (needed > kExchangeSize) {
@@ -128,15 +128,9 @@ void EmulatedPlatform::PlaceExchange(const std::vector<PlatformReport>& reports,
   UnicornEngine& engine = cpu_.Engine();
   WriteStruct(engine, kExchangeBase, block);
   for (std::uint32_t index = 0; index < count; index++) {
-    const PlatformReport& report = reports[index];
+    const rendering::ReportRequest& report = reports[index];
     FIRMWARE_IMAGE_REPORT entry{};
-    entry.Type = report.type;
-    entry.Value = report.value;
-    entry.Instance = report.instance;
-    entry.Size = report.size;
-    entry.DataType = report.dataType;
-    entry.Placement = static_cast<std::uint8_t>(report.placement);
-    entry.DataAddress = report.dataAddress;
+    entry.Request = report;
     entry.Payload = payload;
     entry.PayloadLength = static_cast<std::uint32_t>(report.payload.size());
     WriteStruct(engine, block.Reports + index * sizeof(FIRMWARE_IMAGE_REPORT), entry);
@@ -180,14 +174,14 @@ StageResult EmulatedPlatform::TakeStage() {
   return stage;
 }
 
-std::vector<FunctionInstructions> EmulatedPlatform::TakeModuleProfile() {
+std::vector<rendering::FunctionInstructions> EmulatedPlatform::TakeModuleProfile() {
   const std::vector<std::uint64_t>& counts = cpu_.InstructionsBySymbol(kModuleIndex);
   const std::vector<Symbol>& symbols = module_->symbols.Symbols();
   progress_.stageStartModuleProfile.resize(counts.size(), 0);
-  std::vector<FunctionInstructions> profile;
+  std::vector<rendering::FunctionInstructions> profile;
   for (std::size_t index = 0; index < counts.size(); index++) {
     if (const std::uint64_t spent = counts[index] - progress_.stageStartModuleProfile[index]; spent != 0) {
-      profile.push_back({index < symbols.size() ? symbols[index].name : "(before the first symbol)", spent});
+      profile.push_back({index < symbols.size() ? symbols[index].name : "(before the first symbol)", spent, std::nullopt});
     }
   }
   progress_.stageStartModuleProfile = counts;
@@ -255,7 +249,7 @@ void EmulatedPlatform::Collect(PlatformRun& run, const CallResult& call) {
     const std::uint32_t index = static_cast<std::uint32_t>(stage - kStartStage - 1);
     const auto replayed = ReadStruct<FIRMWARE_IMAGE_REPORT_RESULT>(
         cpu_.Engine(), block.ReportResults + index * sizeof(FIRMWARE_IMAGE_REPORT_RESULT));
-    ReportResult report;
+    ReportStage report;
     static_cast<StageResult&>(report) = progress_.stages[stage];
     report.returned = replayed.Returned != 0;
     report.reportStatus = replayed.ReportStatus;
@@ -286,7 +280,7 @@ void EmulatedPlatform::StartRun() {
   WriteStruct(cpu_.Engine(), kExchangeBase + sizeof(FIRMWARE_IMAGE_BLOCK), FIRMWARE_IMAGE_RESULTS{});
 }
 
-PlatformRun EmulatedPlatform::Run(const std::vector<PlatformReport>& reports) {
+PlatformRun EmulatedPlatform::Run(const std::vector<rendering::ReportRequest>& reports) {
   StartRun();
   PlaceExchange(reports, reports.size());
   const std::uint32_t arguments[] = {kExchangeBase};
@@ -303,7 +297,7 @@ void EmulatedPlatform::BootAndHold(std::size_t mostReports) {
   cpu_.TrackGuestStores();
   StartRun();
   // Placeholders, never replayed: the boot checks the block as it checks one with reports.
-  PlaceExchange(std::vector<PlatformReport>(mostReports), mostReports);
+  PlaceExchange(std::vector<rendering::ReportRequest>(mostReports), mostReports);
   holdAtStart_ = true;
   const std::uint32_t arguments[] = {kExchangeBase};
   const CallResult call = cpu_.Call(firmware_->entry, arguments, options_.instructionBudget);
@@ -316,7 +310,7 @@ void EmulatedPlatform::BootAndHold(std::size_t mostReports) {
   held_ = HeldMachine{mostReports, decltype(HeldMachine::parts)(*this)};
 }
 
-PlatformRun EmulatedPlatform::Replay(const std::vector<PlatformReport>& reports, const BoardChange& change) {
+PlatformRun EmulatedPlatform::Replay(const std::vector<rendering::ReportRequest>& reports, const BoardChange& change) {
   if (!held_) {
     throw EmulatorError("no machine is held: BootAndHold first");
   }
@@ -339,7 +333,7 @@ PlatformRun EmulatedPlatform::Replay(const std::vector<PlatformReport>& reports,
 }
 
 PlatformRun RunPlatform(machine::Board& board, const PlatformImages& images, const PlatformOptions& options,
-                        const std::vector<PlatformReport>& reports) {
+                        const std::vector<rendering::ReportRequest>& reports) {
   EmulatedPlatform platform(board, images, options);
   return platform.Run(reports);
 }

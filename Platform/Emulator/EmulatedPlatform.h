@@ -3,7 +3,7 @@
 //   machine::Board board(boardConfiguration);            // the device models
 //   const auto images = PlatformImages::FromDirectory(imageDir);
 //   PlatformOptions options;                              // firmware faults, policy, budget
-//   std::vector<PlatformReport> reports = {...};          // the status codes to replay
+//   std::vector<rendering::ReportRequest> reports = {...};  // the status codes to replay
 //   const PlatformRun run = RunPlatform(board, images, options, reports);
 //
 // The firmware image's entry boots the substitute Foundation (with the faults of
@@ -34,19 +34,17 @@
 #include "Platform/Emulator/ControllerWindowDevice.h"
 #include "Platform/Emulator/GuestFault.h"
 #include "Platform/Emulator/Ia32Emulator.h"
+#include "Platform/ImageFormat/ImageSource.h"
 #include "Platform/ImageFormat/PeImage.h"
 #include "Platform/DebugInfo/SymbolTable.h"
 #include "Platform/Machine/Board.h"
 #include "Platform/Rendering/DiagnosticText.h"
 #include "Platform/Rendering/FirmwareLogs.h"
+#include "Platform/Rendering/FunctionInstructions.h"
+#include "Platform/Rendering/ReportRequest.h"
 #include "Platform/Rendering/LogArrival.h"
 
 namespace vorel::emulator {
-
-// Where an image is read from: <name>.efi, or the PE32 or TE section of the
-// firmware file <name>.ffs, as a PEI Foundation reads it. Either way the image
-// is named <name>.efi, the image the section holds.
-enum class ImageSource { kEfi, kFfs };
 
 struct ImageFiles {
   PeImage image;
@@ -110,26 +108,6 @@ struct PlatformOptions {
   std::function<void(std::size_t stages)> onStage;
 };
 
-// Where a report's DataAddress points.
-enum class PayloadPlacement : std::uint8_t { kReporterBuffer = 0, kAddressAsGiven = 1, kNoDataBlock = 2 };
-
-struct PlatformReport {
-  std::uint32_t type = 0;
-  std::uint32_t value = 0;
-  std::uint32_t instance = 0;
-  std::uint16_t size = 0;  // DataHeader.Size, as given
-  std::uint8_t dataType = 0;
-  PayloadPlacement placement = PayloadPlacement::kReporterBuffer;
-  std::uint64_t dataAddress = 0;  // with kAddressAsGiven
-  std::vector<std::uint8_t> payload;
-};
-
-// The module's instructions of a stage spent in one of its functions.
-struct FunctionInstructions {
-  std::string function;  // from the link map; "(before the first symbol)" outside any
-  std::uint64_t instructions = 0;
-};
-
 struct StageResult {
   std::vector<rendering::LoggedRecord> records;            // what the event log received
   std::vector<rendering::LoggedRecord> diagnosticRecords;  // what the listener's log kept
@@ -139,7 +117,7 @@ struct StageResult {
   std::uint64_t instructions = 0;        // all of the stage, the firmware's included
   std::uint64_t moduleInstructions = 0;  // those inside the module's image
   std::uint64_t portAccesses = 0;        // on the board's port bus during the stage
-  std::vector<FunctionInstructions> moduleProfile;  // the same by function, most first
+  std::vector<rendering::FunctionInstructions> moduleProfile;  // the same by function, most first
   // When each log entry of the stage was kept, in order, and when the stage ended.
   std::vector<rendering::LogArrival> arrivals;
   std::uint64_t endPicoseconds = 0;
@@ -148,12 +126,12 @@ struct StageResult {
   std::size_t windowAccessesAtEnd = 0;
 };
 
-struct StartResult : StageResult {
+struct StartStage : StageResult {
   std::optional<std::uint32_t> status;  // PeimEntryPoint's result, when it returned
   std::uint32_t registeredCallbacks = 0;
 };
 
-struct ReportResult : StageResult {
+struct ReportStage : StageResult {
   bool returned = false;                      // the report's call came back
   std::uint32_t reportStatus = 0;             // what ReportStatusCode answered
   std::optional<std::uint32_t> workerResult;  // the outermost callback's result
@@ -165,8 +143,8 @@ struct DeadLoopReport {
 };
 
 struct PlatformRun {
-  StartResult start;
-  std::vector<ReportResult> reports;  // one per replayed report; the last may be cut by a fault
+  StartStage start;
+  std::vector<ReportStage> reports;  // one per replayed report; the last may be cut by a fault
   std::optional<GuestFault> fault;
   std::optional<rendering::AssertionText> faultAssertion;
   std::vector<DeadLoopReport> deadLoops;
@@ -185,7 +163,7 @@ class EmulatedPlatform {
   EmulatedPlatform& operator=(const EmulatedPlatform&) = delete;
 
   // Once per platform: a board runs one boot.
-  PlatformRun Run(const std::vector<PlatformReport>& reports);
+  PlatformRun Run(const std::vector<rendering::ReportRequest>& reports);
 
   // Instead of Run: boots once and holds the whole machine (processor, memory,
   // devices) where the first report is about to be replayed, with room for
@@ -195,7 +173,7 @@ class EmulatedPlatform {
   // at least) makes; `change`, when given, is made to the rewound board first
   // (a setting the module reads anew, as the platform may change it).
   using BoardChange = std::function<void(machine::Board&)>;
-  PlatformRun Replay(const std::vector<PlatformReport>& reports, const BoardChange& change = {});
+  PlatformRun Replay(const std::vector<rendering::ReportRequest>& reports, const BoardChange& change = {});
 
   // Guest memory, for rendering::MemoryReader.
   bool ReadMemory(std::uint32_t address, std::uint8_t* bytes, std::size_t size) const;
@@ -220,12 +198,12 @@ class EmulatedPlatform {
   void StartRun();
   void WriteFoundationConfiguration();
   // Lays the exchange out for `capacity` reports and places `reports` in it.
-  void PlaceExchange(const std::vector<PlatformReport>& reports, std::size_t capacity);
+  void PlaceExchange(const std::vector<rendering::ReportRequest>& reports, std::size_t capacity);
   void OnLogArrival();
   void OnCheckpoint();
   DeadLoopDecision OnDeadLoop(const DeadLoopPass& pass);
   StageResult TakeStage();
-  std::vector<FunctionInstructions> TakeModuleProfile();
+  std::vector<rendering::FunctionInstructions> TakeModuleProfile();
   rendering::MemoryReader GuestMemory() const;
   void Collect(PlatformRun& run, const CallResult& call);
 
@@ -252,6 +230,6 @@ class EmulatedPlatform {
 };
 
 PlatformRun RunPlatform(machine::Board& board, const PlatformImages& images, const PlatformOptions& options,
-                        const std::vector<PlatformReport>& reports);
+                        const std::vector<rendering::ReportRequest>& reports);
 
 }  // namespace vorel::emulator

@@ -15,27 +15,8 @@
 #include "Base.h"
 #include "Pi/PeiServices.h"
 #include "Pi/StatusCode.h"
+#include "Platform/Firmware/EventReport.h"
 #include "VorelEventRecords.h"
-
-// Bytes the payload buffer holds.
-#define EVENT_REPORTER_PAYLOAD_CAPACITY  1024
-
-// Where the block's DataAddress points (EVENT_REPORT.Placement).
-#define EVENT_REPORTER_PAYLOAD_IN_BUFFER  0  // the reporter's payload buffer
-#define EVENT_REPORTER_ADDRESS_AS_GIVEN   1  // EVENT_REPORT.DataAddress unchanged, 0 for none
-#define EVENT_REPORTER_NO_DATA_BLOCK      2  // no block: listeners get a null data pointer
-
-typedef struct {
-  EFI_STATUS_CODE_TYPE   Type;
-  EFI_STATUS_CODE_VALUE  Value;
-  UINT32                 Instance;
-  // DataHeader.Size of the block, independent of the payload placed.
-  UINT16                 Size;
-  UINT8                  DataType;
-  UINT8                  Placement;
-  // The block's DataAddress with EVENT_REPORTER_ADDRESS_AS_GIVEN.
-  UINT64                 DataAddress;
-} EVENT_REPORT;
 
 typedef struct {
   // The block of the last report.
@@ -47,14 +28,11 @@ typedef struct {
   UINT8                  Payload[EVENT_REPORTER_PAYLOAD_CAPACITY];
 } EVENT_REPORTER_STORAGE;
 
-static_assert (sizeof (EVENT_REPORT) == 24, "a report request is 24 bytes");
-static_assert (offsetof (EVENT_REPORT, Size) == 12, "Size at 12");
-static_assert (offsetof (EVENT_REPORT, DataType) == 14, "DataType at 14");
-static_assert (offsetof (EVENT_REPORT, Placement) == 15, "Placement at 15");
-static_assert (offsetof (EVENT_REPORT, DataAddress) == 16, "DataAddress at 16");
+static_assert (sizeof (EFI_STATUS_CODE_TYPE) == sizeof (uint32_t), "EVENT_REPORT.Type holds a status-code type");
+static_assert (sizeof (EFI_STATUS_CODE_VALUE) == sizeof (uint32_t), "EVENT_REPORT.Value holds a status-code value");
 static_assert (offsetof (EVENT_REPORTER_STORAGE, LastStatus) == 32, "LastStatus at 32");
 static_assert (offsetof (EVENT_REPORTER_STORAGE, PayloadLength) == 36, "PayloadLength at 36");
-static_assert (offsetof (EVENT_REPORTER_STORAGE, Payload) == 40, "Payload at 40");
+static_assert (offsetof (EVENT_REPORTER_STORAGE, Payload) == EVENT_REPORTER_PAYLOAD_OFFSET, "Payload where hosts look for it");
 
 extern "C" {
 

@@ -7,16 +7,13 @@
 #include "Pi/PeiServices.h"
 #include "Platform/Firmware/EventLogPpi.h"
 #include "Platform/Firmware/EventReporter.h"
+#include "Platform/Firmware/FirmwareSupport.h"
 #include "Platform/Firmware/FirmwareImageEntry.h"
 #include "Platform/Firmware/PeiFoundation.h"
 #include "Platform/Firmware/StatusCodeHandlerPpi.h"
 #include "Platform/Firmware/StatusCodeListener.h"
 #include "Platform/Firmware/StatusCodeRelay.h"
 #include "Platform/Firmware/WorkerResultLog.h"
-
-static_assert (FIRMWARE_IMAGE_PAYLOAD_IN_BUFFER == EVENT_REPORTER_PAYLOAD_IN_BUFFER, "placements agree");
-static_assert (FIRMWARE_IMAGE_ADDRESS_AS_GIVEN == EVENT_REPORTER_ADDRESS_AS_GIVEN, "placements agree");
-static_assert (FIRMWARE_IMAGE_NO_DATA_BLOCK == EVENT_REPORTER_NO_DATA_BLOCK, "placements agree");
 
 typedef EFI_STATUS (EFIAPI *PEIM_ENTRY_POINT)(IN EFI_PEI_FILE_HANDLE FileHandle, IN CONST EFI_PEI_SERVICES **PeiServices);
 
@@ -59,15 +56,10 @@ EFI_STATUS Boot (IN CONST FIRMWARE_IMAGE_BLOCK *Block, OUT FIRMWARE_IMAGE_RESULT
 
 VOID Replay (IN CONST FIRMWARE_IMAGE_REPORT *Report, OUT FIRMWARE_IMAGE_REPORT_RESULT *Result)
 {
+  // The reporter gets its own copy of the request, on this stack, as it always
+  // has: every stage's measured stack depth includes this frame.
   EVENT_REPORT  Request;
-
-  Request.Type        = Report->Type;
-  Request.Value       = Report->Value;
-  Request.Instance    = Report->Instance;
-  Request.Size        = Report->Size;
-  Request.DataType    = Report->DataType;
-  Request.Placement   = Report->Placement;
-  Request.DataAddress = Report->DataAddress;
+  FirmwareCopyBytes (&Request, &Report->Request, sizeof (Request));
 
   Result->PayloadStatus = EventReporterPlacePayload ((CONST VOID *)(UINTN)Report->Payload, Report->PayloadLength);
   WorkerResultLogReset ();

@@ -15,6 +15,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "Platform/Firmware/EventReport.h"
+
 inline constexpr uint32_t FIRMWARE_IMAGE_BLOCK_SIGNATURE = 0x4B4C4246;  // "FBLK"
 
 // FirmwareImageCheckpoint's Stage.
@@ -26,22 +28,11 @@ inline constexpr uint32_t FIRMWARE_IMAGE_STAGE_REPORT_DONE    = 3;  // report In
 inline constexpr uint32_t FIRMWARE_IMAGE_BAD_BLOCK        = 0x80000002;  // EFI_INVALID_PARAMETER
 inline constexpr uint32_t FIRMWARE_IMAGE_FOUNDATION_FAILED = 0x80000007;  // EFI_DEVICE_ERROR
 
-// FIRMWARE_IMAGE_REPORT.Placement: the reporter's placements (EventReporter.h).
-inline constexpr uint8_t FIRMWARE_IMAGE_PAYLOAD_IN_BUFFER = 0;
-inline constexpr uint8_t FIRMWARE_IMAGE_ADDRESS_AS_GIVEN  = 1;
-inline constexpr uint8_t FIRMWARE_IMAGE_NO_DATA_BLOCK     = 2;
-
 // One report to replay: the reporter's request, with the payload to place first.
 typedef struct {
-  uint32_t  Type;
-  uint32_t  Value;
-  uint32_t  Instance;
-  uint16_t  Size;         // DataHeader.Size of the block
-  uint8_t   DataType;
-  uint8_t   Placement;    // FIRMWARE_IMAGE_PAYLOAD_IN_BUFFER, _ADDRESS_AS_GIVEN or _NO_DATA_BLOCK
-  uint64_t  DataAddress;  // with EVENT_REPORTER_ADDRESS_AS_GIVEN
-  uint32_t  Payload;      // guest address of the payload bytes
-  uint32_t  PayloadLength;
+  EVENT_REPORT  Request;
+  uint32_t      Payload;        // guest address of the payload bytes
+  uint32_t      PayloadLength;
 } FIRMWARE_IMAGE_REPORT;
 
 typedef struct {
@@ -78,11 +69,7 @@ typedef struct {
 } FIRMWARE_IMAGE_BLOCK;
 
 static_assert (sizeof (FIRMWARE_IMAGE_REPORT) == 32, "a report is 32 bytes");
-static_assert (offsetof (FIRMWARE_IMAGE_REPORT, Size) == 12, "Size at 12");
-static_assert (offsetof (FIRMWARE_IMAGE_REPORT, DataType) == 14, "DataType at 14");
-static_assert (offsetof (FIRMWARE_IMAGE_REPORT, Placement) == 15, "Placement at 15");
-static_assert (offsetof (FIRMWARE_IMAGE_REPORT, DataAddress) == 16, "DataAddress at 16");
-static_assert (offsetof (FIRMWARE_IMAGE_REPORT, Payload) == 24, "Payload at 24");
+static_assert (offsetof (FIRMWARE_IMAGE_REPORT, Payload) == sizeof (EVENT_REPORT), "Payload after the request");
 static_assert (sizeof (FIRMWARE_IMAGE_REPORT_RESULT) == 20, "a report result is five words");
 static_assert (sizeof (FIRMWARE_IMAGE_RESULTS) == 24, "the results are six words");
 static_assert (sizeof (FIRMWARE_IMAGE_BLOCK) == 36, "the block is nine words");

@@ -11,18 +11,12 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "Platform/Firmware/EventReport.h"
+
 // The firmware configuration file the board reads the reports from.
 #define REPLAYED_REPORTS_FILE_NAME  "opt/vorel/reports"
 // "VRPT".
 #define REPLAYED_REPORTS_SIGNATURE  0x54505256u
-
-// Where the report's DataAddress points: the reporter's buffer holding the
-// payload, or DataAddress as given (0 for none).
-#define REPLAYED_REPORT_PAYLOAD_IN_BUFFER  0
-#define REPLAYED_REPORT_ADDRESS_AS_GIVEN   1
-
-// Bytes of payload a report may carry: what the reporter's buffer holds.
-#define REPLAYED_REPORT_PAYLOAD_CAPACITY  1024
 
 typedef struct {
   uint32_t  Signature;
@@ -30,23 +24,14 @@ typedef struct {
 } REPLAYED_REPORTS_HEADER;
 
 typedef struct {
-  uint32_t  Type;
-  uint32_t  Value;
-  uint32_t  Instance;
-  // DataHeader.Size of the block, independent of the payload.
-  uint16_t  Size;
-  uint8_t   DataType;
-  uint8_t   Placement;
-  uint64_t  DataAddress;
-  // Bytes of payload that follow; at most REPLAYED_REPORT_PAYLOAD_CAPACITY.
-  uint32_t  PayloadLength;
-  uint32_t  Reserved;
+  EVENT_REPORT  Request;
+  // Bytes of payload that follow; at most EVENT_REPORTER_PAYLOAD_CAPACITY.
+  uint32_t      PayloadLength;
+  uint32_t      Reserved;
 } REPLAYED_REPORT;
 
 static_assert (sizeof (REPLAYED_REPORTS_HEADER) == 8, "the header is 8 bytes");
 static_assert (sizeof (REPLAYED_REPORT) == 32, "a report's request and length take 32 bytes");
-static_assert (offsetof (REPLAYED_REPORT, Size) == 12, "Size at 12");
-static_assert (offsetof (REPLAYED_REPORT, DataAddress) == 16, "DataAddress at 16");
 static_assert (offsetof (REPLAYED_REPORT, PayloadLength) == 24, "PayloadLength at 24");
 
 #endif

@@ -15,24 +15,7 @@ namespace {
 
 constexpr UINT32 kPayloadAlignment = 4;
 
-static_assert (REPLAYED_REPORT_PAYLOAD_IN_BUFFER == EVENT_REPORTER_PAYLOAD_IN_BUFFER, "placements agree");
-static_assert (REPLAYED_REPORT_ADDRESS_AS_GIVEN == EVENT_REPORTER_ADDRESS_AS_GIVEN, "placements agree");
-static_assert (REPLAYED_REPORT_PAYLOAD_CAPACITY == EVENT_REPORTER_PAYLOAD_CAPACITY, "the buffer holds a payload");
-
 UINT8 mPayload[EVENT_REPORTER_PAYLOAD_CAPACITY];
-
-EVENT_REPORT RequestOf (CONST REPLAYED_REPORT *Report)
-{
-  EVENT_REPORT Request;
-  Request.Type        = Report->Type;
-  Request.Value       = Report->Value;
-  Request.Instance    = Report->Instance;
-  Request.Size        = Report->Size;
-  Request.DataType    = Report->DataType;
-  Request.Placement   = Report->Placement;
-  Request.DataAddress = Report->DataAddress;
-  return Request;
-}
 
 // The services pointer the Foundation keeps in the four bytes below the IDT.
 CONST EFI_PEI_SERVICES **ServicesPointer (VOID)
@@ -96,9 +79,8 @@ VOID EFIAPI ReplayHostReports (VOID)
     WriteOutcome (BOARD_OUTCOME_REPORT, Index);
     EventReporterPlacePayload (mPayload, Report.PayloadLength);
     gBoardOutermostReturned = FALSE;
-    CONST EVENT_REPORT Request = RequestOf (&Report);
-    EventReporterReport (ServicesPointer (), &Request);
-    if (Request.Placement == EVENT_REPORTER_PAYLOAD_IN_BUFFER) {
+    EventReporterReport (ServicesPointer (), &Report.Request);
+    if (Report.Request.Placement == EVENT_REPORTER_PAYLOAD_IN_BUFFER) {
       WriteOutcome (BOARD_OUTCOME_ADDRESS, (UINT32)gEventReporter.Block.DataAddress);
     }
     if (gBoardOutermostReturned) {

@@ -21,7 +21,7 @@ namespace {
 
 using emulator::FaultKind;
 using emulator::PlatformOptions;
-using emulator::PlatformReport;
+using rendering::ReportRequest;
 using emulator::PlatformRun;
 using Window = machine::ManagementControllerConfiguration::Window;
 
@@ -56,7 +56,7 @@ struct FaultRow {
   const char* name;
   std::function<void(Platform&)> inject;
   std::function<void(machine::Board&)> injectIntoBoard;
-  PlatformReport report;
+  ReportRequest report;
   // The start-up.
   std::optional<std::uint32_t> startStatus;
   std::uint32_t registered;
@@ -178,7 +178,7 @@ TEST_P(FaultMatrixTest, EachInjectedFaultGivesItsStartRecordsAndMessages) {
     ASSERT_FALSE(run.Faulted()) << run.fault->Describe();
   }
   ASSERT_EQ(run.reports.size(), 1u);
-  const emulator::ReportResult& report = run.reports.front();
+  const emulator::ReportStage& report = run.reports.front();
   EXPECT_EQ(report.workerResult, row.workerResult);
   EXPECT_EQ(SizesOf(report.records), row.recordSizes);
   EXPECT_EQ(Stated(report.diagnostics), row.reportDiagnostics);

@@ -16,7 +16,7 @@ namespace vorel::test {
 namespace {
 
 using emulator::PlatformOptions;
-using emulator::PlatformReport;
+using rendering::ReportRequest;
 using emulator::PlatformRun;
 
 constexpr std::size_t kRoom = 4;
@@ -25,7 +25,7 @@ constexpr std::uint32_t kEfiInvalidParameter = 0x80000002;
 constexpr std::uint32_t kValueOutsideTheTable = 0x80100077;
 
 std::string FreshRun(const machine::BoardConfiguration& configuration, const PlatformOptions& options,
-                     const std::vector<PlatformReport>& reports) {
+                     const std::vector<ReportRequest>& reports) {
   machine::Board board(configuration);
   emulator::EmulatedPlatform platform(board, Images(), options);
   const PlatformRun run = platform.Run(reports);
@@ -38,30 +38,30 @@ struct Held {
       : board(configuration), platform(board, Images(), options), options(options) {
     platform.BootAndHold(kRoom);
   }
-  std::string Replay(const std::vector<PlatformReport>& reports) { return Dump(platform.Replay(reports), board); }
+  std::string Replay(const std::vector<ReportRequest>& reports) { return Dump(platform.Replay(reports), board); }
 
   machine::Board board;
   emulator::EmulatedPlatform platform;
   PlatformOptions options;
 };
 
-PlatformReport Long() {
-  PlatformReport report = TypicalReport();
-  report.value = 0x801000B2;
-  report.size = 300;
+ReportRequest Long() {
+  ReportRequest report = TypicalReport();
+  report.Value = 0x801000B2;
+  report.Size = 300;
   report.payload.assign(300, 0x5A);
   return report;
 }
 
-PlatformReport OutsideTheTable() {
-  PlatformReport report = TypicalReport();
-  report.value = kValueOutsideTheTable;
+ReportRequest OutsideTheTable() {
+  ReportRequest report = TypicalReport();
+  report.Value = kValueOutsideTheTable;
   return report;
 }
 
 TEST(HeldMachineTest, EveryReplayIsTheRunOfAFreshBootWithItsReports) {
   const machine::BoardConfiguration configuration;
-  const std::vector<std::vector<PlatformReport>> inputs = {
+  const std::vector<std::vector<ReportRequest>> inputs = {
       {TypicalReport()},
       {TypicalReport(), ReportWithoutPayload(), OutsideTheTable(), Long()},
       {Long(), Long()},
@@ -77,8 +77,8 @@ TEST(HeldMachineTest, EveryReplayIsTheRunOfAFreshBootWithItsReports) {
 TEST(HeldMachineTest, AReplayThatFaultsLeavesTheNextOneAsAFreshBoot) {
   machine::BoardConfiguration configuration;
   configuration.assertAction = kAssertActionDeadLoop;
-  const std::vector<PlatformReport> faulting = {TypicalReport(), ReportWithoutPayload(), TypicalReport()};
-  const std::vector<PlatformReport> clean = {TypicalReport(), Long()};
+  const std::vector<ReportRequest> faulting = {TypicalReport(), ReportWithoutPayload(), TypicalReport()};
+  const std::vector<ReportRequest> clean = {TypicalReport(), Long()};
   Held held(configuration);
 
   const std::string faulted = held.Replay(faulting);

@@ -14,7 +14,7 @@
 namespace vorel::test {
 namespace {
 
-using emulator::PlatformReport;
+using rendering::ReportRequest;
 using emulator::PlatformRun;
 
 constexpr std::uint64_t kTypicalEventInstructionBudget = 1000;
@@ -33,12 +33,12 @@ constexpr std::uint16_t kPrintLevelSetting = 0x275;
 constexpr std::uint8_t kErrorAndInformational = 2;
 constexpr std::uint8_t kWidestPrintLevel = 10;  // selects 0x804041CE
 
-PlatformReport Sized(std::uint32_t value, std::uint16_t size, std::vector<std::uint8_t> payload) {
-  PlatformReport report;
-  report.type = kErrorCode;
-  report.value = value;
-  report.size = size;
-  report.dataType = kSizedPayload;
+ReportRequest Sized(std::uint32_t value, std::uint16_t size, std::vector<std::uint8_t> payload) {
+  ReportRequest report;
+  report.Type = kErrorCode;
+  report.Value = value;
+  report.Size = size;
+  report.DataType = kSizedPayload;
   report.payload = std::move(payload);
   return report;
 }
@@ -49,7 +49,7 @@ machine::BoardConfiguration WorkingBoard(std::uint8_t printLevel = kErrorAndInfo
   return configuration;
 }
 
-PlatformRun Boot(machine::Board& board, const std::vector<PlatformReport>& reports,
+PlatformRun Boot(machine::Board& board, const std::vector<ReportRequest>& reports,
                  const emulator::PlatformOptions& options = {}) {
   PlatformRun run = emulator::RunPlatform(board, Images(), options, reports);
   EXPECT_FALSE(run.Faulted()) << run.fault->Describe();
@@ -80,19 +80,19 @@ TEST(ModuleBudgetTest, TheStartUpMakesItsClockAccessesAndNoMore) {
 // payload's message, a missing payload's assertion, a missing event log's
 // message with its status, a clock that is not valid, the widest print level.
 TEST(ModuleBudgetTest, TheStackStaysWithinItsBudgetOnEveryPathThatNestsDiagnostics) {
-  const std::vector<PlatformReport> reports = {
+  const std::vector<ReportRequest> reports = {
       TypicalReport(),
       Sized(kTypicalValue, 300, std::vector<std::uint8_t>(300, 0x5A)),
       Sized(kTypicalValue, 0, {}),
       [] {
-        PlatformReport missing = Sized(kTypicalValue, 8, {});
-        missing.placement = emulator::PayloadPlacement::kAddressAsGiven;
-        missing.dataAddress = 0;
+        ReportRequest missing = Sized(kTypicalValue, 8, {});
+        missing.Placement = EVENT_REPORTER_ADDRESS_AS_GIVEN;
+        missing.DataAddress = 0;
         return missing;
       }(),
       [] {
-        PlatformReport text = Sized(kTextValue, 0, {'C', 'P', 'U', 0});
-        text.dataType = kTextPayload;
+        ReportRequest text = Sized(kTextValue, 0, {'C', 'P', 'U', 0});
+        text.DataType = kTextPayload;
         return text;
       }(),
   };

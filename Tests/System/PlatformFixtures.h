@@ -13,23 +13,23 @@ inline const emulator::PlatformImages& Images() {
 }
 
 // 0x801000B1 with the ten payload bytes 00 to 09 (data type 3), as a progress code.
-inline emulator::PlatformReport TypicalReport() {
+inline rendering::ReportRequest TypicalReport() {
   constexpr std::uint32_t kProgressCode = 0x00000001;
   constexpr std::uint8_t kSizedPayload = 3;
-  emulator::PlatformReport report;
-  report.type = kProgressCode;
-  report.value = 0x801000B1;
-  report.size = 10;
-  report.dataType = kSizedPayload;
+  rendering::ReportRequest report;
+  report.Type = kProgressCode;
+  report.Value = 0x801000B1;
+  report.Size = 10;
+  report.DataType = kSizedPayload;
   report.payload = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09};
   return report;
 }
 
 // The typical report without a payload address: refused, with its assertion.
-inline emulator::PlatformReport ReportWithoutPayload() {
-  emulator::PlatformReport report = TypicalReport();
-  report.placement = emulator::PayloadPlacement::kAddressAsGiven;
-  report.dataAddress = 0;
+inline rendering::ReportRequest ReportWithoutPayload() {
+  rendering::ReportRequest report = TypicalReport();
+  report.Placement = EVENT_REPORTER_ADDRESS_AS_GIVEN;
+  report.DataAddress = 0;
   report.payload.clear();
   return report;
 }

@@ -14,7 +14,7 @@ namespace {
 
 using emulator::FaultKind;
 using emulator::PlatformOptions;
-using emulator::PlatformReport;
+using rendering::ReportRequest;
 using emulator::PlatformRun;
 
 constexpr std::uint32_t kEfiSuccess = 0;
@@ -78,7 +78,7 @@ machine::BoardConfiguration Verbose() {
 }
 
 PlatformRun Boot(const machine::BoardConfiguration& configuration, const PlatformOptions& options,
-                const std::vector<PlatformReport>& reports) {
+                const std::vector<ReportRequest>& reports) {
   machine::Board board(configuration);
   return emulator::RunPlatform(board, Images(), options, reports);
 }
@@ -92,7 +92,7 @@ TEST(PlatformRunTest, TheTypicalReportReachesTheEventLogByteForByte) {
   EXPECT_TRUE(run.start.records.empty());
   ASSERT_EQ(run.reports.size(), 2u);
 
-  const emulator::ReportResult& first = run.reports[0];
+  const emulator::ReportStage& first = run.reports[0];
   EXPECT_TRUE(first.returned);
   EXPECT_EQ(first.workerResult, kEfiSuccess);
   ASSERT_EQ(first.records.size(), 1u);
@@ -118,9 +118,9 @@ TEST(PlatformRunTest, TheStartIsReportedWithTheModulesMessagesAndTheStackIsMeasu
 }
 
 // A report whose block announces a payload with Size 0 raises an assertion.
-PlatformReport AssertingReport() {
-  PlatformReport report = TypicalReport();
-  report.size = 0;
+ReportRequest AssertingReport() {
+  ReportRequest report = TypicalReport();
+  report.Size = 0;
   return report;
 }
 
@@ -128,7 +128,7 @@ TEST(PlatformRunTest, NoRecordCarriesStackLeftovers) {
   const PlatformRun run = Boot(Verbose(), {}, {TypicalReport(), AssertingReport()});
   ASSERT_FALSE(run.Faulted()) << run.fault->Describe();
   std::size_t checked = 0;
-  for (const emulator::ReportResult& report : run.reports) {
+  for (const emulator::ReportStage& report : run.reports) {
     for (const rendering::LoggedRecord& record : report.records) {
       EXPECT_FALSE(HoldsStackFill(record.bytes));
       checked++;

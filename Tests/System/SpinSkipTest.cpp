@@ -18,7 +18,7 @@ namespace vorel::test {
 namespace {
 
 using emulator::PlatformOptions;
-using emulator::PlatformReport;
+using rendering::ReportRequest;
 
 constexpr machine::Picoseconds kPicosecondsPerMillisecond = 1000 * machine::kPicosecondsPerMicrosecond;
 // Ticks of a 60 ns pass that are not whole, at any time.
@@ -29,7 +29,7 @@ struct SpinCase {
   std::uint64_t tscHertz;
   std::function<void(machine::RealTimeClock&)> clock;
   std::function<void(PlatformOptions&)> options;
-  std::vector<PlatformReport> reports;
+  std::vector<ReportRequest> reports;
 };
 
 std::string RunOnce(const SpinCase& spin, bool skipping) {

@@ -240,7 +240,7 @@ int RunCommandLine(int argc, char** argv, const Program& program) {
     }
     return RunDecode(request.decode, program.name);
   }
-  request.run.imageFrom = request.imageFrom == "ffs" ? ImageFrom::kFfs : ImageFrom::kEfi;
+  request.run.imageFrom = request.imageFrom == "ffs" ? emulator::ImageSource::kFfs : emulator::ImageSource::kEfi;
   request.run.machine = request.machine == "ovmf" ? Machine::kOvmf : Machine::kModelled;
   return Run(program, request, argv[0]);
 }

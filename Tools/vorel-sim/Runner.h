@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "Platform/ImageFormat/ImageSource.h"
 #include "Platform/Machine/BoardLayout.h"
 #include "Platform/Machine/VirtualClock.h"
 #include "Tools/vorel-sim/Scenario.h"
@@ -20,10 +21,6 @@ namespace vorel::sim {
 // Both runners give up a call into the module (the start-up, each report) once
 // it has used this much virtual time, so they agree on what is a runaway.
 inline constexpr machine::Picoseconds kCallVirtualTimeBound = machine::kPicosecondsPerSecond;
-
-// Which file the emulated runner takes the module from: its PE32 image, or the
-// image section of its firmware file, as a PEI Foundation would.
-enum class ImageFrom { kEfi, kFfs };
 
 // Which machine runs the scenario: the modelled PC (emulated or native), or
 // QEMU's PC under its 32-bit OVMF firmware (vorel-sim only).
@@ -38,7 +35,9 @@ struct RunOptions {
   bool traceIo = false;
   // Count the module's instructions by function in each stage (emulated runs).
   bool profile = false;
-  ImageFrom imageFrom = ImageFrom::kEfi;
+  // Which file the emulated runner takes the module from: its PE32 image, or
+  // the image section of its firmware file, as a PEI Foundation would.
+  emulator::ImageSource imageFrom = emulator::ImageSource::kEfi;
   // Serve a GDB remote session on "[HOST:]PORT" (the emulated runner only).
   std::optional<std::string> gdbAddress;
   // Write the module's line coverage of the run there, in lcov format (the

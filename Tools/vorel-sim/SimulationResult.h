@@ -12,11 +12,13 @@
 #include <vector>
 
 #include "Platform/Rendering/FirmwareLogs.h"
+#include "Platform/Rendering/FunctionInstructions.h"
 
 namespace vorel::sim {
 
 using rendering::AssertionText;
 using rendering::Diagnostics;
+using rendering::FunctionInstructions;
 using rendering::LoggedRecord;
 using rendering::Message;
 
@@ -58,14 +60,6 @@ struct IoAccess {
   std::uint32_t value = 0;
   // The port's name on the board ("clock index", ...), empty for one it does not name.
   std::string target;
-};
-
-// The module's instructions of one stage in one of its functions (emulated runs).
-struct FunctionInstructions {
-  std::string function;
-  std::uint64_t instructions = 0;
-  // "file:line" of the function's entry, from the module's debug image when it is there.
-  std::optional<std::string> source;
 };
 
 // One thing that happened in a stage, at its virtual time: its n-th message,

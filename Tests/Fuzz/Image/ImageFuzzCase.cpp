@@ -28,19 +28,19 @@ constexpr std::uint32_t kTableValues[] = {0x801000B1, 0x801000B2, 0x801000C1, 0x
 // runaway; a typical report takes about 1,600.
 constexpr std::uint64_t kStageInstructions = 10000000;
 
-emulator::PlatformReport TakeReport(FuzzInput& input) {
-  emulator::PlatformReport report;
+rendering::ReportRequest TakeReport(FuzzInput& input) {
+  rendering::ReportRequest report;
   const std::uint8_t choice = input.Take<std::uint8_t>();
-  report.value = input.Take<std::uint32_t>();
+  report.Value = input.Take<std::uint32_t>();
   if ((choice & kTableValueChoice) == 0) {
-    report.value = kTableValues[(choice >> 1) % std::size(kTableValues)];
+    report.Value = kTableValues[(choice >> 1) % std::size(kTableValues)];
   }
-  report.type = input.Take<std::uint32_t>();
-  report.size = input.Take<std::uint16_t>();
-  report.dataType = input.Take<std::uint8_t>();
+  report.Type = input.Take<std::uint32_t>();
+  report.Size = input.Take<std::uint16_t>();
+  report.DataType = input.Take<std::uint8_t>();
   if ((choice & kNoPayloadAddressChoice) != 0) {
-    report.placement = emulator::PayloadPlacement::kAddressAsGiven;
-    report.dataAddress = 0;
+    report.Placement = EVENT_REPORTER_ADDRESS_AS_GIVEN;
+    report.DataAddress = 0;
   } else {
     report.payload = input.TakeBytes(input.Take<std::uint8_t>() % (kMostPayload + 1));
   }

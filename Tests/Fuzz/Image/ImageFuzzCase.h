@@ -27,7 +27,7 @@ inline constexpr std::size_t kImageFuzzBoards = 16;
 struct ImageFuzzCase {
   std::size_t board = 0;  // below kImageFuzzBoards
   std::uint8_t printLevelSelection = 0;
-  std::vector<emulator::PlatformReport> reports;  // at most kImageFuzzMostReports
+  std::vector<rendering::ReportRequest> reports;  // at most kImageFuzzMostReports
 };
 
 ImageFuzzCase DecodeImageFuzzInput(const std::uint8_t* data, std::size_t size);

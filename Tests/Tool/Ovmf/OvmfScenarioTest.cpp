@@ -48,7 +48,7 @@ TEST(OvmfScenarioTest, RunOptionsTheMachineHasNotAreRefusedBeforeAnythingRuns) {
   cases[1].first = "--profile";
   cases[1].second.profile = true;
   cases[2].first = "--image-from";
-  cases[2].second.imageFrom = ImageFrom::kFfs;
+  cases[2].second.imageFrom = emulator::ImageSource::kFfs;
   cases[3].first = "--gdb";
   cases[3].second.gdbAddress = "1234";
   cases[4].first = "--board example";

@@ -35,7 +35,7 @@ data_type = 0
 size = 7
 )",
                                           "reports.toml");
-  const std::vector<std::uint8_t> file = ReplayedReportsFile(PlanReplay(scenario));
+  const std::vector<std::uint8_t> file = ReplayedReportsFile(PlanReplay(scenario).requests);
   const auto header = At<REPLAYED_REPORTS_HEADER>(file, 0);
   EXPECT_EQ(header.Signature, 0x54505256u);
   EXPECT_EQ(header.Count, 3u);
@@ -46,23 +46,23 @@ size = 7
     SCOPED_TRACE("repetition " + std::to_string(index + 1));
     const std::size_t at = sizeof header + index * kWithPayload;
     const auto report = At<REPLAYED_REPORT>(file, at);
-    EXPECT_EQ(report.Type, 2u);
-    EXPECT_EQ(report.Value, 0x801000B1u);
-    EXPECT_EQ(report.Instance, 0u);
-    EXPECT_EQ(report.Size, 5u);
-    EXPECT_EQ(report.DataType, 3u);
-    EXPECT_EQ(report.Placement, REPLAYED_REPORT_PAYLOAD_IN_BUFFER);
+    EXPECT_EQ(report.Request.Type, 2u);
+    EXPECT_EQ(report.Request.Value, 0x801000B1u);
+    EXPECT_EQ(report.Request.Instance, 0u);
+    EXPECT_EQ(report.Request.Size, 5u);
+    EXPECT_EQ(report.Request.DataType, 3u);
+    EXPECT_EQ(report.Request.Placement, EVENT_REPORTER_PAYLOAD_IN_BUFFER);
     EXPECT_EQ(report.PayloadLength, 5u);
     EXPECT_EQ(std::vector<std::uint8_t>(file.begin() + at + sizeof report, file.begin() + at + kWithPayload),
               (std::vector<std::uint8_t>{1, 2, 3, 4, 5, 0, 0, 0}));
   }
   const auto last = At<REPLAYED_REPORT>(file, sizeof header + 2 * kWithPayload);
-  EXPECT_EQ(last.Type, 0x80000002u);
-  EXPECT_EQ(last.Value, 0x801000BBu);
-  EXPECT_EQ(last.Size, 7u) << "the size as given, without a payload";
-  EXPECT_EQ(last.DataType, 0u);
-  EXPECT_EQ(last.Placement, REPLAYED_REPORT_ADDRESS_AS_GIVEN);
-  EXPECT_EQ(last.DataAddress, 0u);
+  EXPECT_EQ(last.Request.Type, 0x80000002u);
+  EXPECT_EQ(last.Request.Value, 0x801000BBu);
+  EXPECT_EQ(last.Request.Size, 7u) << "the size as given, without a payload";
+  EXPECT_EQ(last.Request.DataType, 0u);
+  EXPECT_EQ(last.Request.Placement, EVENT_REPORTER_ADDRESS_AS_GIVEN);
+  EXPECT_EQ(last.Request.DataAddress, 0u);
   EXPECT_EQ(last.PayloadLength, 0u);
 }
 

@@ -3,6 +3,7 @@
 #include "Platform/Emulator/EmulatedPlatform.h"
 #include "Platform/Emulator/EmulatorError.h"
 #include "Platform/Emulator/SourceLocator.h"
+#include "Platform/Firmware/EventReport.h"
 #include "Tools/vorel-sim/BoardSetup.h"
 #include "Tools/vorel-sim/Emulated/CoverageOutput.h"
 #include "Tools/vorel-sim/Emulated/DebuggerSession.h"
@@ -30,9 +31,8 @@ constexpr std::uint32_t kRefusedRegistration = 0x80000009;  // EFI_OUT_OF_RESOUR
 // time. Instructions bound it only as the last resort, for a loop that touches
 // no device; a second of virtual time spent in delays is some 200 million.
 constexpr std::uint64_t kStageInstructions = 1000000000;
-// The reporter's payload buffer: gEventReporter.Payload, 40 bytes into the storage.
+// The reporter's storage, its payload buffer EVENT_REPORTER_PAYLOAD_OFFSET bytes in.
 constexpr const char* kReporterSymbol = "gEventReporter";
-constexpr std::uint32_t kReporterPayloadOffset = 40;
 
 emulator::PlatformOptions OptionsFor(const Scenario& scenario, std::size_t reports) {
   emulator::PlatformOptions options;
@@ -48,33 +48,15 @@ emulator::PlatformOptions OptionsFor(const Scenario& scenario, std::size_t repor
   return options;
 }
 
-std::vector<emulator::PlatformReport> ReportsFor(const std::vector<PlannedReport>& plan) {
-  std::vector<emulator::PlatformReport> reports;
-  for (const PlannedReport& planned : plan) {
-    emulator::PlatformReport report;
-    report.type = planned.report->type;
-    report.value = planned.report->value;
-    report.size = planned.report->EffectiveSize();
-    report.dataType = planned.report->dataType;
-    report.placement = planned.payloadInReporterBuffer ? emulator::PayloadPlacement::kReporterBuffer
-                                                       : emulator::PayloadPlacement::kAddressAsGiven;
-    report.dataAddress = planned.dataAddress;
-    report.payload = planned.report->payload;
-    reports.push_back(std::move(report));
-  }
-  return reports;
-}
-
-// Each function with the source line of its entry, where the module's debug
-// image gives one.
-std::vector<FunctionInstructions> ProfileOf(const emulator::StageResult& stage, const emulator::LoadedImage& module,
-                                            const emulator::SourceLocator& sources) {
-  std::vector<FunctionInstructions> profile;
-  for (const emulator::FunctionInstructions& function : stage.moduleProfile) {
-    FunctionInstructions& counted = profile.emplace_back(FunctionInstructions{function.function, function.instructions, std::nullopt});
+// The stage's profile with the source line of each function's entry, where the
+// module's debug image gives one.
+std::vector<FunctionInstructions> WithSourceLines(std::vector<FunctionInstructions> profile,
+                                                  const emulator::LoadedImage& module,
+                                                  const emulator::SourceLocator& sources) {
+  for (FunctionInstructions& function : profile) {
     if (const auto entry = module.symbols.AddressOf(function.function)) {
       if (const auto line = sources.At(*entry)) {
-        counted.source = line->Describe();
+        function.source = line->Describe();
       }
     }
   }
@@ -163,7 +145,7 @@ void SplitTraceByStage(const machine::Board& board, const PlatformRun& run, Simu
 std::uint32_t ReporterPayloadAddress(const emulator::EmulatedPlatform& platform) {
   for (const emulator::LoadedImage& image : platform.Processor().Images()) {
     if (const std::optional<std::uint32_t> reporter = image.symbols.AddressOf(kReporterSymbol)) {
-      return *reporter + kReporterPayloadOffset;
+      return *reporter + EVENT_REPORTER_PAYLOAD_OFFSET;
     }
   }
   throw RunnerError(std::string("no loaded image has the symbol ") + kReporterSymbol);
@@ -191,14 +173,14 @@ SimulationResult RunEmulated(const Scenario& scenario, const RunOptions& options
   }
   try {
     const emulator::PlatformImages images =
-        loadImages(options.imageFrom == ImageFrom::kFfs ? emulator::ImageSource::kFfs : emulator::ImageSource::kEfi);
+        loadImages(options.imageFrom);
     machine::Board board(BoardConfigurationFor(scenario, options.layout));
     ApplyOverrides(board, scenario);
     result.start.clockBefore = ReadClockRegisters(board.realTimeClock);
 
-    const std::vector<PlannedReport> plan = PlanReplay(scenario);
-    ProgressLine progress(plan.size());
-    emulator::PlatformOptions platformOptions = OptionsFor(scenario, plan.size());
+    const ReplayPlan plan = PlanReplay(scenario);
+    ProgressLine progress(plan.requests.size());
+    emulator::PlatformOptions platformOptions = OptionsFor(scenario, plan.requests.size());
     platformOptions.onStage = [&progress](std::size_t stages) { progress.StagesEnded(stages); };
     emulator::EmulatedPlatform platform(board, images, platformOptions);
     std::optional<CoverageOutput> coverage;
@@ -209,7 +191,7 @@ SimulationResult RunEmulated(const Scenario& scenario, const RunOptions& options
     if (options.gdbAddress) {
       debugger.emplace(*options.gdbAddress, platform, board.clock, imageDirectory);
     }
-    const PlatformRun run = platform.Run(ReportsFor(plan));
+    const PlatformRun run = platform.Run(plan.requests);
     if (debugger) {
       debugger->Finish(run.fault.has_value());
     }
@@ -228,13 +210,13 @@ SimulationResult RunEmulated(const Scenario& scenario, const RunOptions& options
       sources.emplace(platform.Processor().Images(), imageDirectory);
     }
     if (options.profile) {
-      result.start.profile = ProfileOf(run.start, ModuleImage(platform), *sources);
+      result.start.profile = WithSourceLines(run.start.moduleProfile, ModuleImage(platform), *sources);
     }
     const std::uint32_t reporterPayload = ReporterPayloadAddress(platform);
     for (std::size_t index = 0; index < run.reports.size(); index++) {
-      const emulator::ReportResult& made = run.reports[index];
-      ReportResult& replayed = result.reports.emplace_back(ResultHeader(plan[index]));
-      if (plan[index].payloadInReporterBuffer) {
+      const emulator::ReportStage& made = run.reports[index];
+      ReportResult& replayed = result.reports.emplace_back(plan.results[index]);
+      if (plan.requests[index].Placement == EVENT_REPORTER_PAYLOAD_IN_BUFFER) {
         replayed.address = reporterPayload;
       }
       replayed.result = made.workerResult;
@@ -243,7 +225,7 @@ SimulationResult RunEmulated(const Scenario& scenario, const RunOptions& options
       replayed.events = StageTimeline(made.arrivals, replayed.records.size(), replayed.diagnostics,
                                       made.returned ? std::optional(made.endPicoseconds) : std::nullopt);
       if (options.profile) {
-        replayed.profile = ProfileOf(made, ModuleImage(platform), *sources);
+        replayed.profile = WithSourceLines(made.moduleProfile, ModuleImage(platform), *sources);
       }
     }
     if (run.fault) {
@@ -254,7 +236,7 @@ SimulationResult RunEmulated(const Scenario& scenario, const RunOptions& options
     }
     result.clockAtEnd = ReadClockRegisters(board.realTimeClock);
     result.machineAtEnd = ReadMachineState(board);
-    result.start.clockAfter = (plan.empty() || !run.start.status) ? result.clockAtEnd : ClockAfterStart(scenario, options.layout, images);
+    result.start.clockAfter = (plan.requests.empty() || !run.start.status) ? result.clockAtEnd : ClockAfterStart(scenario, options.layout, images);
     result.breakpoints = run.counters.breakpoints;
     result.stackDepth = run.deepestStack;
     result.ioTraced = options.traceIo;

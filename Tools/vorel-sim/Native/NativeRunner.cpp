@@ -73,18 +73,6 @@ void TakeIo(machine::Board& board, bool traced, std::vector<IoAccess>& stage) {
   board.bus.ClearAccesses();
 }
 
-EVENT_REPORT RequestFor(const PlannedReport& planned) {
-  EVENT_REPORT request{};
-  request.Type = planned.report->type;
-  request.Value = planned.report->value;
-  request.Size = planned.report->EffectiveSize();
-  request.DataType = planned.report->dataType;
-  request.Placement =
-      planned.payloadInReporterBuffer ? EVENT_REPORTER_PAYLOAD_IN_BUFFER : EVENT_REPORTER_ADDRESS_AS_GIVEN;
-  request.DataAddress = planned.dataAddress;
-  return request;
-}
-
 void StartFirmware(const Scenario& scenario) {
   gPeiFoundationConfiguration = {};
   gPeiFoundationConfiguration.HandlerPpiAbsent = scenario.firmware.statusCodeHandler == HandlerPresence::kAbsent;
@@ -114,7 +102,7 @@ SimulationResult RunNative(const Scenario& scenario, const RunOptions& options) 
   if (options.profile) {
     throw RunnerUsageError("--profile counts the module's instructions, which only the emulated run (vorel-sim) does");
   }
-  if (options.imageFrom != ImageFrom::kEfi) {
+  if (options.imageFrom != emulator::ImageSource::kEfi) {
     throw RunnerUsageError("the native runner links the module in and reads no image file; --image-from does not apply");
   }
   if (options.gdbAddress || options.coverageFile) {
@@ -153,16 +141,13 @@ SimulationResult RunNative(const Scenario& scenario, const RunOptions& options) 
   result.fault = start.fault;
   WorkerResultLogWrapCallbacks();
 
-  for (const PlannedReport& planned : PlanReplay(scenario)) {
-    if (result.Faulted()) {
-      break;
+  const ReplayPlan plan = PlanReplay(scenario);
+  for (std::size_t index = 0; index < plan.requests.size() && !result.Faulted(); index++) {
+    const rendering::ReportRequest& request = plan.requests[index];
+    ReportResult& replayed = result.reports.emplace_back(plan.results[index]);
+    if (EFI_ERROR(EventReporterPlacePayload(request.payload.data(), static_cast<UINT32>(request.payload.size())))) {
+      throw RunnerError("the reporter's buffer does not hold the payload of report " + std::to_string(replayed.report));
     }
-    ReportResult& replayed = result.reports.emplace_back(ResultHeader(planned));
-    const std::vector<std::uint8_t>& payload = planned.report->payload;
-    if (EFI_ERROR(EventReporterPlacePayload(payload.data(), static_cast<UINT32>(payload.size())))) {
-      throw RunnerError("the reporter's buffer does not hold the payload of report " + std::to_string(planned.number));
-    }
-    const EVENT_REPORT request = RequestFor(planned);
     WorkerResultLogReset();
     const GuardedCall call = guard.Run([&] {
       return static_cast<std::uint32_t>(EventReporterReport(PeiFoundationServicesPointer(), &request));

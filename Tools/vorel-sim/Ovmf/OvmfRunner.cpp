@@ -74,7 +74,7 @@ void RefuseOptionsTheMachineHasNot(const RunOptions& options) {
                        : options.profile            ? "--profile"
                        : options.gdbAddress         ? "--gdb"
                        : options.coverageFile       ? "--coverage"
-                       : options.imageFrom != ImageFrom::kEfi ? "--image-from"
+                       : options.imageFrom != emulator::ImageSource::kEfi ? "--image-from"
                                                     : nullptr;
   if (option != nullptr) {
     throw RunnerUsageError(std::string(option) +
@@ -137,8 +137,8 @@ SimulationResult RunOnOvmf(const Scenario& scenario, const RunOptions& options, 
   }
 
   const WorkFolder folder;
-  const std::vector<PlannedReport> plan = PlanReplay(scenario);
-  WriteBytes(folder.Path() / kReportsFile, ReplayedReportsFile(plan));
+  const ReplayPlan plan = PlanReplay(scenario);
+  WriteBytes(folder.Path() / kReportsFile, ReplayedReportsFile(plan.requests));
   try {
     const ffs::PeiVolumeInsertion patched = ffs::InsertIntoPeiVolume(
         ReadBytes(machine.firmwareCode, kFromOvmfPackage),
@@ -183,8 +183,8 @@ SimulationResult RunOnOvmf(const Scenario& scenario, const RunOptions& options, 
   result.start.clockBefore = console.clockBefore.value_or(ClockRegisters{});
   result.start.clockAfter = console.clockAfter.value_or(ClockRegisters{});
   result.clockAtEnd = console.clockEnd.value_or(ClockRegisters{});
-  for (std::size_t index = 0; index < plan.size() && index < console.reports.size(); index++) {
-    ReportResult report = ResultHeader(plan[index]);
+  for (std::size_t index = 0; index < plan.results.size() && index < console.reports.size(); index++) {
+    ReportResult report = plan.results[index];
     const ReplayedOnBoard& replayed = console.reports[index];
     if (replayed.address) {
       report.address = *replayed.address;

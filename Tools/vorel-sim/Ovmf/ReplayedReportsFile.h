@@ -9,6 +9,6 @@
 
 namespace vorel::sim {
 
-std::vector<std::uint8_t> ReplayedReportsFile(const std::vector<PlannedReport>& plan);
+std::vector<std::uint8_t> ReplayedReportsFile(const std::vector<rendering::ReportRequest>& requests);
 
 }  // namespace vorel::sim
