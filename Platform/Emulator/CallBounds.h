@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "Platform/Machine/VirtualClock.h"
 
@@ -57,12 +58,19 @@ class CallBounds {
   // Why the stage has outlived its bounds, if it has.
   std::optional<std::string> StageOutlived(std::uint64_t instructions, machine::Picoseconds now) const;
 
-  // The tail of the block stopped at the budget, run once the emulation has stopped.
-  std::optional<BudgetTail> tail;
-  bool runningTail = false;
+  // The block that would cross the budget was stopped before it ran: its tail
+  // is run once the emulation has stopped.
+  void StopAtBudget(const BudgetTail& tail) { tail_ = tail; }
+  // The tail to run, if any; from then on there is none.
+  std::optional<BudgetTail> TakeTail() { return std::exchange(tail_, std::nullopt); }
+  // Whether the tail is what runs now (its instructions are counted after it ran).
+  bool RunningTail() const { return runningTail_; }
+  void SetRunningTail(bool running) { runningTail_ = running; }
 
  private:
   Progress progress_;
+  std::optional<BudgetTail> tail_;
+  bool runningTail_ = false;
   machine::Picoseconds stageTimeBound_ = 0;
   std::uint64_t stageInstructionBound_ = 0;
 };

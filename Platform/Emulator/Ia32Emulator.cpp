@@ -192,13 +192,10 @@ CallResult Ia32Emulator::RunFrom(std::uint32_t address) {
     status = engine_.Start(resume, kReturnTrapAddress, 0);
   }
   spin_.pending = false;
-  if (bounds_.tail && !fault_) {
-    const BudgetTail tail = *bounds_.tail;
-    bounds_.tail.reset();
-    RunBudgetTail(tail);
+  if (const std::optional<BudgetTail> tail = bounds_.TakeTail(); tail && !fault_) {
+    RunBudgetTail(*tail);
     status = UC_ERR_OK;
   }
-  bounds_.tail.reset();
   CallResult result;
   if (pauseRequested_ && !fault_) {
     result.paused = true;
@@ -228,9 +225,9 @@ void Ia32Emulator::RunBudgetTail(const BudgetTail& tail) {
   engine_.SetRegister(UC_X86_REG_EIP, tail.address);
   // Drop the block's translation, so the instruction count applies to it.
   engine_.DropTranslations(tail.address, tail.address + tail.size);
-  bounds_.runningTail = true;
+  bounds_.SetRunningTail(true);
   const uc_err status = engine_.Start(tail.address, kReturnTrapAddress, tail.instructions);
-  bounds_.runningTail = false;
+  bounds_.SetRunningTail(false);
   if (fault_) {
     return;
   }

@@ -131,7 +131,7 @@ void Ia32Emulator::OnBlock(uc_engine*, std::uint64_t address, std::uint32_t size
     ++*block->blockCounter;
   }
   emulator->currentInstruction_ = start;
-  if (emulator->bounds_.runningTail) {
+  if (emulator->bounds_.RunningTail()) {
     emulator->spin_.blocksBroken = true;
     return;  // counted when the tail has run
   }
@@ -148,7 +148,7 @@ void Ia32Emulator::OnBlock(uc_engine*, std::uint64_t address, std::uint32_t size
     }
     // Stop before the block runs; Call runs its first `left` instructions alone.
     emulator->spin_.blocksBroken = true;
-    emulator->bounds_.tail = BudgetTail{start, size, left};
+    emulator->bounds_.StopAtBudget({start, size, left});
     emulator->StopAtReturnTrap();
     return;
   }
