@@ -42,7 +42,7 @@ SimulationResult FaultedRun() {
   report.events = {{StageEvent::Kind::kAssertion, 0, 3000000}, {StageEvent::Kind::kRecord, 0, 4000000}};
   result.reports = {report};
   result.clockAtEnd = Clock(0x55);
-  result.machineAtEnd = {0x32, 0x00, 0x80000000, 0x00, 0x0B, 0x13, {0xEF, 0xBE, 0xAD, 0xDE}};
+  result.machineAtEnd = MachineState{0x32, 0x00, 0x80000000, 0x00, 0x0B, 0x13, {0xEF, 0xBE, 0xAD, 0xDE}};
   Fault fault;
   fault.kind = "dead-loop";
   fault.description = "dead loop";

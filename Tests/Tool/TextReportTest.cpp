@@ -54,6 +54,24 @@ TEST(TextReport, ClockRegistersShownRaw) {
   EXPECT_NE(WriteText(result).find("(BCD, 12-hour, not valid)"), std::string::npos);
 }
 
+// Selectors a run read back are shown as they stand; a machine that cannot read
+// them back says so rather than showing zeros it never read.
+TEST(TextReport, SelectorsShownOnlyWhereReadBack) {
+  SimulationResult result;
+  result.machineAtEnd = MachineState{0x32, 0x00, 0x80000000, 0x2E, 0x0B, 0x13, {0xEF, 0xBE, 0xAD, 0xDE}};
+  const std::string read = WriteText(result);
+  EXPECT_NE(read.find("  index ports   clock 0x32, extended bank 0x00, PCI address 0x80000000\n"), std::string::npos)
+      << read;
+  EXPECT_NE(read.find("  probe bytes   settings 0x2D..0x30 = ef be ad de\n"), std::string::npos) << read;
+  EXPECT_EQ(read.find("not read back"), std::string::npos) << read;
+
+  result.machineAtEnd.reset();
+  const std::string unread = WriteText(result);
+  EXPECT_NE(unread.find("  selectors     not read back on this machine\n"), std::string::npos) << unread;
+  EXPECT_EQ(unread.find("index ports"), std::string::npos) << unread;
+  EXPECT_EQ(unread.find("probe bytes"), std::string::npos) << unread;
+}
+
 TEST(TextReport, PluralsAndTheSummaryLine) {
   EXPECT_EQ(Counted(0, "record"), "0 records");
   EXPECT_EQ(Counted(1, "byte"), "1 byte");

@@ -37,7 +37,11 @@ Json Clock(const ClockRegisters& clock) {
   return registers;
 }
 
-Json Machine(const MachineState& machine) {
+Json Machine(const std::optional<MachineState>& state) {
+  if (!state) {
+    return nullptr;
+  }
+  const MachineState& machine = *state;
   return {{"clock_index", machine.clockIndex},
           {"extended_bank_index", machine.extendedBankIndex},
           {"pci_address", machine.pciAddress},

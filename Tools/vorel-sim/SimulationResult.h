@@ -138,7 +138,8 @@ struct SimulationResult {
   StartResult start;
   std::vector<ReportResult> reports;
   ClockRegisters clockAtEnd;
-  MachineState machineAtEnd;
+  // Absent where the machine cannot be read back (QEMU under a real firmware).
+  std::optional<MachineState> machineAtEnd;
   std::optional<Fault> fault;
   std::uint64_t breakpoints = 0;
   // Deepest use of the module's stack in bytes, where the runner measures it.

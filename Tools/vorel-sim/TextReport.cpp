@@ -37,7 +37,12 @@ void WriteClock(Out out, std::string_view label, const ClockRegisters& clock) {
                  r[RTC_REGISTER_D]);
 }
 
-void WriteMachine(Out out, const MachineState& machine) {
+void WriteMachine(Out out, const std::optional<MachineState>& state) {
+  if (!state) {
+    fmt::format_to(out, "  {:<14}not read back on this machine\n", "selectors");
+    return;
+  }
+  const MachineState& machine = *state;
   fmt::format_to(out, "  {:<14}clock 0x{:02X}, extended bank 0x{:02X}, PCI address 0x{:08X}\n", "index ports",
                  machine.clockIndex, machine.extendedBankIndex, machine.pciAddress);
   fmt::format_to(out, "  {:<14}index 0x{:02X}, logical device 0x{:02X}, settings page 0x{:04X}\n", "super-I/O",

@@ -67,6 +67,7 @@ TEST(OvmfMachineTest, TheDefaultBootsRecordsOnQemuAreTheEmulatedAndNativeRunsRec
   const json document = json::parse(ovmf.out);
   EXPECT_EQ(document.at("runner"), "ovmf");
   EXPECT_TRUE(document.at("start").at("registered").get<bool>()) << "the real Foundation dispatched the module";
+  EXPECT_TRUE(document.at("machine").is_null()) << "QEMU's selectors are not read back, so none are shown";
   const std::vector<std::pair<json, json>> onQemu = RecordsOf(ovmf);
   ASSERT_EQ(onQemu.size(), 9u) << "every report of the default boot was replayed";
   std::size_t records = 0;
@@ -113,6 +114,7 @@ TEST(OvmfMachineTest, AFirmwareWithTheModuleButNotTheBoardsPeimStillReachesTheSh
   const QemuBootResult booted = BootQemu(boot);
   EXPECT_TRUE(booted.reached) << "serial port:\n" << booted.serial << "\nQEMU:\n" << booted.qemuMessages;
   EXPECT_EQ(booted.debugConsole.find("vorel-"), std::string::npos) << "no board, so no record: " << booted.debugConsole;
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace
