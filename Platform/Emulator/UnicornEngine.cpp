@@ -70,6 +70,10 @@ std::shared_ptr<uc_context> UnicornEngine::SaveContext() const {
   return context;
 }
 
+void UnicornEngine::SaveContext(uc_context& context) const {
+  Check(uc_context_save(engine_, &context), "uc_context_save");
+}
+
 void UnicornEngine::RestoreContext(const std::shared_ptr<uc_context>& context) {
   Check(uc_context_restore(engine_, context.get()), "uc_context_restore");
 }

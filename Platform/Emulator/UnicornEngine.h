@@ -40,6 +40,8 @@ class UnicornEngine {
 
   // The processor's registers, to put back with RestoreContext.
   std::shared_ptr<uc_context> SaveContext() const;
+  // The same into a context saved before, without allocating another.
+  void SaveContext(uc_context& context) const;
   void RestoreContext(const std::shared_ptr<uc_context>& context);
 
   std::uint32_t Register(uc_x86_reg reg) const;
