@@ -24,9 +24,6 @@ class UnicornEngine {
   UnicornEngine& operator=(const UnicornEngine&) = delete;
 
   void Map(std::uint32_t address, std::uint32_t size, std::uint32_t protection);
-  // Guest memory backed by host memory the caller owns (and keeps alive), which
-  // the host then reads and writes directly.
-  void MapHostMemory(std::uint32_t address, std::span<std::uint8_t> memory, std::uint32_t protection);
   void Protect(std::uint32_t address, std::uint32_t size, std::uint32_t protection);
   void Write(std::uint32_t address, std::span<const std::uint8_t> bytes);
   // False when some byte of the range is not mapped.
