@@ -1,10 +1,12 @@
 /** @file
-  The board's status-code handler: a list of callbacks fed by the router.
+  The board's status-code handler: a list of callbacks fed by the router, which
+  also writes each of the module's diagnostics records it sees to the console.
 **/
 #include "Platform/QemuBoardPeim/BoardStatusCodeHandler.h"
 
 #include "Platform/QemuBoardPeim/BoardClock.h"
 #include "Platform/QemuBoardPeim/BoardLines.h"
+#include "Platform/QemuBoardPeim/DiagnosticLines.h"
 #include "Platform/QemuBoardPeim/ReportReplay.h"
 
 namespace {
@@ -51,6 +53,7 @@ EFI_STATUS EFIAPI BoardStatusCodeRouted (
   )
 {
   (VOID)PeiServices;
+  BoardWriteDiagnosticLine (Value, Data);
   mDepth++;
   for (UINTN Index = 0; Index < mCallbackCount; Index++) {
     CONST EFI_STATUS Result = mCallbacks[Index] (Type, Value, Data, Instance, CallerId);
