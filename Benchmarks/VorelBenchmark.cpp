@@ -143,6 +143,24 @@ Json ShippedFiles(const std::filesystem::path& directory) {
   return files;
 }
 
+// A program's standard output; nullopt when it could not run or ended with a
+// failure.
+std::optional<std::string> ProgramOutput(const std::string& command) {
+  FILE* output = popen(command.c_str(), "r");
+  if (output == nullptr) {
+    return std::nullopt;
+  }
+  std::string text;
+  char buffer[512];
+  while (std::fgets(buffer, sizeof buffer, output) != nullptr) {
+    text += buffer;
+  }
+  if (pclose(output) != 0) {
+    return std::nullopt;
+  }
+  return text;
+}
+
 // The native half runs in the native build's own 32-bit program.
 std::optional<Json> NativeReplay(std::uint32_t reports, const std::string& board) {
   const std::string nativeDir = board == vorel::sim::kDefaultBoard ? VOREL_NATIVE_DIR : VOREL_NATIVE_DIR "-" + board;
@@ -150,20 +168,11 @@ std::optional<Json> NativeReplay(std::uint32_t reports, const std::string& board
   if (!std::filesystem::exists(program)) {
     return std::nullopt;
   }
-  const std::string command = program.string() + " " + std::to_string(reports);
-  FILE* output = popen(command.c_str(), "r");
-  if (output == nullptr) {
+  const std::optional<std::string> text = ProgramOutput(program.string() + " " + std::to_string(reports));
+  if (!text) {
     return std::nullopt;
   }
-  std::string text;
-  char buffer[256];
-  while (std::fgets(buffer, sizeof buffer, output) != nullptr) {
-    text += buffer;
-  }
-  if (pclose(output) != 0) {
-    return std::nullopt;
-  }
-  return Json::parse(text);
+  return Json::parse(*text);
 }
 
 Json Throughput(std::uint32_t reports, const std::filesystem::path& imageDirectory,
@@ -237,24 +246,6 @@ Json FuzzThroughput(const vorel::emulator::PlatformImages& images) {
           {"module_blocks_reached", reached}, {"faults", faults}};
 }
 
-// A program's standard output and error together; nullopt when it could not run
-// or ended with a failure.
-std::optional<std::string> ProgramOutput(const std::string& command) {
-  FILE* output = popen((command + " 2>&1").c_str(), "r");
-  if (output == nullptr) {
-    return std::nullopt;
-  }
-  std::string text;
-  char buffer[512];
-  while (std::fgets(buffer, sizeof buffer, output) != nullptr) {
-    text += buffer;
-  }
-  if (pclose(output) != 0) {
-    return std::nullopt;
-  }
-  return text;
-}
-
 // libFuzzer's final statistic line "stat::NAME: VALUE".
 std::optional<std::uint64_t> FuzzStatistic(const std::string& output, const std::string& name) {
   const std::string key = "stat::" + name + ":";
@@ -279,7 +270,8 @@ Json NativeFuzzThroughput() {
       // libFuzzer adds to its corpus folder: it gets a copy of the seeds.
       std::filesystem::remove_all(scratch);
       std::filesystem::copy(std::filesystem::path(VOREL_SOURCE_ROOT) / "Tests/Fuzz/Native" / name / "seeds", scratch);
-      const std::string command = fmt::format("{} -seed={} -runs={} -max_len={} -print_final_stats=1 {}",
+      // libFuzzer writes its statistics to standard error.
+      const std::string command = fmt::format("{} -seed={} -runs={} -max_len={} -print_final_stats=1 {} 2>&1",
                                               program.string(), kNativeFuzzSeed, target.runs, target.longestInput,
                                               scratch.string());
       const auto start = std::chrono::steady_clock::now();

@@ -4,11 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <utility>
 
+#include "Tests/Support/WholeFile.h"
 #include "Tests/Tool/ProgramRun.h"
 #include "Tools/vorel-board/BoardFile.h"
 #include "Tools/vorel-sim/BoardChoice.h"
@@ -18,6 +17,7 @@ namespace {
 
 using sim::test::RunProgram;
 using sim::test::WriteTemporaryScenario;
+using vorel::test::ReadWholeText;
 
 // The five keys every row gives, with the values of a good row.
 const std::pair<std::string, std::string> kRowKeys[] = {
@@ -50,13 +50,6 @@ std::string Rows(int count) {
     rows += Row(std::to_string(row + 1));
   }
   return rows;
-}
-
-std::string ReadText(const std::filesystem::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
 }
 
 struct BadBoard {
@@ -170,14 +163,14 @@ TEST(BoardGenerator, WritesTheRowsTextsAndSettingsOfAGoodBoard) {
   const auto run = RunProgram(VOREL_BOARD_PROGRAM, {file, folder.string()});
   ASSERT_EQ(run.exitStatus, 0) << run.err;
   const std::string banner = "// Written by vorel-board from " + file + ": change the board file, not this.\n";
-  EXPECT_EQ(ReadText(folder / "EventDefinitionRows.inc"),
+  EXPECT_EQ(ReadWholeText(folder / "EventDefinitionRows.inc"),
             banner +
                 "  { 0x80100001, 0x2A, 0x03, 0x09, 0x0187 },  //   0\n"
                 "  { 0x80100002, 0xFF, 0x00, 0x00, 0xFFFF },  //   1\n"
                 "  { 0xFFFFFFFF, 0x01, 0x02, 0x03, 0x0004 },  //   2\n");
-  EXPECT_EQ(ReadText(folder / "EventDefinitionTexts.inc"),
+  EXPECT_EQ(ReadWholeText(folder / "EventDefinitionTexts.inc"),
             banner + "  { 0, \"a \\\"quoted\\\" C:\\\\path\" },\n  { 2, \"~\" },\n");
-  const std::string settings = ReadText(folder / "BoardSettings.h");
+  const std::string settings = ReadWholeText(folder / "BoardSettings.h");
   for (const char* line : {"inline constexpr uint16_t PcdAcpiIoPortBaseAddress        = 0x1800;",
                            "inline constexpr uint8_t  PcdAcpiPmTimerWidth             = 32;",
                            "inline constexpr uint8_t  PcdCmosExtendedBankIndexPort    = 0x74;",
@@ -202,7 +195,7 @@ TEST(BoardGenerator, LeavesAFileWhoseContentIsTheSame) {
   EXPECT_EQ(std::filesystem::last_write_time(folder / "EventDefinitionRows.inc"), written - std::chrono::hours(1));
   WriteTemporaryScenario("board-same.toml", Rows(3));
   ASSERT_EQ(RunProgram(VOREL_BOARD_PROGRAM, {file, folder.string()}).exitStatus, 0);
-  EXPECT_NE(ReadText(folder / "EventDefinitionRows.inc").find("//   2"), std::string::npos);
+  EXPECT_NE(ReadWholeText(folder / "EventDefinitionRows.inc").find("//   2"), std::string::npos);
 }
 
 TEST(BoardFileReader, TheDefaultBoardSpellsOutEveryDefault) {
