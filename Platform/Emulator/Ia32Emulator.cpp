@@ -220,14 +220,21 @@ CallResult Ia32Emulator::RunFrom(std::uint32_t address) {
 }
 
 // The block was stopped before it ran, with its registers as they were then:
-// run just its first instructions, then stop at the one past the budget.
+// run just its first instructions, then stop at the one past the budget. The
+// run ends at that instruction's address rather than after a count of them:
+// Unicorn 2.0 drops every translation (and clears its whole code buffer, some
+// seconds) at the first run without a count after one with.
 void Ia32Emulator::RunBudgetTail(const BudgetTail& tail) {
+  const TranslatedBlock& block = blocks_.Translated(tail.address, tail.size);
+  const std::uint32_t pastBudget = block.instructions.at(tail.instructions).address;
   engine_.SetRegister(UC_X86_REG_EIP, tail.address);
-  // Drop the block's translation, so the instruction count applies to it.
+  // The block is translated again with the stop inside it, and once more
+  // after, so no later run stops there.
   engine_.DropTranslations(tail.address, tail.address + tail.size);
   bounds_.SetRunningTail(true);
-  const uc_err status = engine_.Start(tail.address, kReturnTrapAddress, tail.instructions);
+  const uc_err status = engine_.Start(tail.address, pastBudget, 0);
   bounds_.SetRunningTail(false);
+  engine_.DropTranslations(tail.address, tail.address + tail.size);
   if (fault_) {
     return;
   }
@@ -235,6 +242,9 @@ void Ia32Emulator::RunBudgetTail(const BudgetTail& tail) {
     RecordFault(FaultKind::kProcessorException, std::string("emulation ended: ") + uc_strerror(status), tail.address);
     return;
   }
+  // The run met the instructions before the stop as a block of their own; the
+  // fault is counted in the whole one, as the budget found it.
+  counting_.Enter(block);
   const std::uint32_t next = engine_.Register(UC_X86_REG_EIP);
   RecordFault(FaultKind::kRunaway, bounds_.BudgetExhausted(), next);
 }

@@ -12,6 +12,7 @@ constexpr std::uint32_t kPauseOffset = 7;  // the nop, after two instructions
 constexpr std::uint64_t kBeforeThePause = 2;
 constexpr std::uint64_t kWholeCall = 6;
 constexpr std::uint32_t kReturnOffset = 13;  // the ret
+constexpr std::uint32_t kFirstOutOffset = 5;
 
 // eax = 1, out; nop (the pause); eax += 2, out; ret.
 TestImage PausingImage() {
@@ -78,6 +79,28 @@ TEST_F(PausedCallTest, ASnapshotKeepsItsCallsBudgetWhateverRanSince) {
   ASSERT_TRUE(finished.Returned()) << finished.fault->Describe();
   EXPECT_EQ(*finished.value, 3u);
   EXPECT_EQ(machine.cpu.Counters().instructions, kWholeCall) << "the paused call's budget, exactly spent";
+}
+
+TEST_F(PausedCallTest, CallsAfterOneThatRanOutItsBudgetInsideABlockRunWhole) {
+  ASSERT_TRUE(machine.cpu.Call(image.entry, {}, kBlobBudget).paused);
+  const emulator::ProcessorSnapshot snapshot = machine.cpu.Save();
+
+  // Another call, stopped by its budget after the first of its block's instructions.
+  const emulator::CallResult other = machine.cpu.Call(image.entry, {}, 1);
+  ASSERT_TRUE(other.fault.has_value());
+  EXPECT_EQ(other.fault->kind, emulator::FaultKind::kRunaway);
+  EXPECT_EQ(other.fault->registers.eip, image.entry + kFirstOutOffset) << "stopped at the instruction past the budget";
+
+  machine.cpu.Restore(snapshot);
+  const emulator::CallResult resumed = machine.cpu.Resume();
+  ASSERT_TRUE(resumed.Returned()) << resumed.fault->Describe();
+  EXPECT_EQ(*resumed.value, 3u);
+
+  // A whole call through the block where the budget stopped the other one.
+  const emulator::CallResult whole = machine.cpu.Call(image.entry, {}, kBlobBudget);
+  ASSERT_TRUE(whole.Returned()) << whole.fault->Describe();
+  EXPECT_EQ(*whole.value, 3u);
+  EXPECT_EQ(whole.instructions, kWholeCall);
 }
 
 TEST_F(PausedCallTest, OnlyAPausedCallIsSavedAndASnapshotGoesBackToItsOwnProcessor) {
