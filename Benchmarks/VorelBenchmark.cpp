@@ -6,10 +6,12 @@
 // the module's native fuzz targets' own (libFuzzer runs of a fixed length).
 // Counts are exact; throughputs are host times, reported and never judged here.
 //
-//   vorel-benchmark [--json] [--reports N] [--board NAME] [--image-dir DIR]
+//   vorel-benchmark [--json] [--counts] [--reports N] [--board NAME] [--image-dir DIR]
 //
-// --board measures another board's build (build/image-NAME, build/native-NAME)
-// on a platform with that board's devices.
+// --counts prints the exact counts alone (files, sections, stages): the same on
+// every machine, so a page can show them and a test compare. --board measures
+// another board's build (build/image-NAME, build/native-NAME) on a platform with
+// that board's devices.
 #include <array>
 #include <chrono>
 #include <cstdio>
@@ -26,6 +28,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "Benchmarks/ThroughputText.h"
 #include "Benchmarks/TypicalReplay.h"
 #include "Platform/Emulator/EmulatedPlatform.h"
 #include "Tests/Fuzz/Image/ImageFuzzCase.h"
@@ -140,6 +143,24 @@ Json ShippedFiles(const std::filesystem::path& directory) {
   return files;
 }
 
+// A program's standard output; nullopt when it could not run or ended with a
+// failure.
+std::optional<std::string> ProgramOutput(const std::string& command) {
+  FILE* output = popen(command.c_str(), "r");
+  if (output == nullptr) {
+    return std::nullopt;
+  }
+  std::string text;
+  char buffer[512];
+  while (std::fgets(buffer, sizeof buffer, output) != nullptr) {
+    text += buffer;
+  }
+  if (pclose(output) != 0) {
+    return std::nullopt;
+  }
+  return text;
+}
+
 // The native half runs in the native build's own 32-bit program.
 std::optional<Json> NativeReplay(std::uint32_t reports, const std::string& board) {
   const std::string nativeDir = board == vorel::sim::kDefaultBoard ? VOREL_NATIVE_DIR : VOREL_NATIVE_DIR "-" + board;
@@ -147,20 +168,11 @@ std::optional<Json> NativeReplay(std::uint32_t reports, const std::string& board
   if (!std::filesystem::exists(program)) {
     return std::nullopt;
   }
-  const std::string command = program.string() + " " + std::to_string(reports);
-  FILE* output = popen(command.c_str(), "r");
-  if (output == nullptr) {
+  const std::optional<std::string> text = ProgramOutput(program.string() + " " + std::to_string(reports));
+  if (!text) {
     return std::nullopt;
   }
-  std::string text;
-  char buffer[256];
-  while (std::fgets(buffer, sizeof buffer, output) != nullptr) {
-    text += buffer;
-  }
-  if (pclose(output) != 0) {
-    return std::nullopt;
-  }
-  return Json::parse(text);
+  return Json::parse(*text);
 }
 
 Json Throughput(std::uint32_t reports, const std::filesystem::path& imageDirectory,
@@ -171,12 +183,17 @@ Json Throughput(std::uint32_t reports, const std::filesystem::path& imageDirecto
   const double emulated = vorel::bench::ReplaySeconds(reports, [&](const auto& scenario) {
     vorel::sim::RunEmulated(scenario, options, imageDirectory);
   });
-  Json result = {{"reports", reports - 1},
-                 {"emulated", {{"seconds", emulated}, {"reports_per_second", (reports - 1) / emulated}}}};
+  const auto figure = [timed = reports - 1](double seconds) {
+    const std::optional<double> rate = vorel::bench::ReportsPerSecond(timed, seconds);
+    return Json{{"seconds", seconds}, {"reports_per_second", rate ? Json(*rate) : Json(nullptr)}};
+  };
+  Json result = {{"reports", reports - 1}, {"emulated", figure(emulated)}, {"emulated_to_native", nullptr}};
   if (const auto native = NativeReplay(reports, board.name)) {
     const double seconds = (*native)["seconds"];
-    result["native"] = {{"seconds", seconds}, {"reports_per_second", (reports - 1) / seconds}};
-    result["emulated_to_native"] = seconds / emulated;
+    result["native"] = figure(seconds);
+    if (!result["native"]["reports_per_second"].is_null() && !result["emulated"]["reports_per_second"].is_null()) {
+      result["emulated_to_native"] = seconds / emulated;
+    }
   } else {
     result["native"] = nullptr;
   }
@@ -229,24 +246,6 @@ Json FuzzThroughput(const vorel::emulator::PlatformImages& images) {
           {"module_blocks_reached", reached}, {"faults", faults}};
 }
 
-// A program's standard output and error together; nullopt when it could not run
-// or ended with a failure.
-std::optional<std::string> ProgramOutput(const std::string& command) {
-  FILE* output = popen((command + " 2>&1").c_str(), "r");
-  if (output == nullptr) {
-    return std::nullopt;
-  }
-  std::string text;
-  char buffer[512];
-  while (std::fgets(buffer, sizeof buffer, output) != nullptr) {
-    text += buffer;
-  }
-  if (pclose(output) != 0) {
-    return std::nullopt;
-  }
-  return text;
-}
-
 // libFuzzer's final statistic line "stat::NAME: VALUE".
 std::optional<std::uint64_t> FuzzStatistic(const std::string& output, const std::string& name) {
   const std::string key = "stat::" + name + ":";
@@ -271,7 +270,8 @@ Json NativeFuzzThroughput() {
       // libFuzzer adds to its corpus folder: it gets a copy of the seeds.
       std::filesystem::remove_all(scratch);
       std::filesystem::copy(std::filesystem::path(VOREL_SOURCE_ROOT) / "Tests/Fuzz/Native" / name / "seeds", scratch);
-      const std::string command = fmt::format("{} -seed={} -runs={} -max_len={} -print_final_stats=1 {}",
+      // libFuzzer writes its statistics to standard error.
+      const std::string command = fmt::format("{} -seed={} -runs={} -max_len={} -print_final_stats=1 {} 2>&1",
                                               program.string(), kNativeFuzzSeed, target.runs, target.longestInput,
                                               scratch.string());
       const auto start = std::chrono::steady_clock::now();
@@ -291,7 +291,7 @@ Json NativeFuzzThroughput() {
   return targets;
 }
 
-void PrintText(const Json& document) {
+void PrintCountsText(const Json& document) {
   if (document["board"] != vorel::sim::kDefaultBoard) {
     std::cout << "board " << document["board"].get<std::string>() << "\n\n";
   }
@@ -317,20 +317,22 @@ void PrintText(const Json& document) {
                              stage["stack_bytes"].get<std::uint32_t>(), stage["module_instructions"].get<std::uint64_t>(),
                              stage["port_accesses"].get<std::uint64_t>(), stage["instructions"].get<std::uint64_t>());
   }
-  const Json& throughput = document["throughput"];
-  std::cout << fmt::format("\nreplay of {} typical reports (host time, output not written)\n",
-                           throughput["reports"].get<std::uint32_t>());
-  std::cout << fmt::format("  emulated {:>10.0f} reports/s  ({:.3f} s)\n",
-                           throughput["emulated"]["reports_per_second"].get<double>(),
-                           throughput["emulated"]["seconds"].get<double>());
+}
+
+void PrintThroughputText(const Json& throughput) {
+  const std::uint32_t reports = throughput["reports"].get<std::uint32_t>();
+  std::cout << fmt::format("\nreplay of {} typical reports (host time, output not written)\n", reports);
+  std::cout << "  emulated " << vorel::bench::ThroughputText(reports, throughput["emulated"]["seconds"].get<double>())
+            << "\n";
   if (throughput["native"].is_null()) {
     std::cout << "  native   not measured: the native build's vorel-native-throughput is missing\n";
     return;
   }
-  std::cout << fmt::format("  native   {:>10.0f} reports/s  ({:.3f} s)\n",
-                           throughput["native"]["reports_per_second"].get<double>(),
-                           throughput["native"]["seconds"].get<double>());
-  std::cout << fmt::format("  emulated / native: {:.3f}\n", throughput["emulated_to_native"].get<double>());
+  std::cout << "  native   " << vorel::bench::ThroughputText(reports, throughput["native"]["seconds"].get<double>())
+            << "\n";
+  if (!throughput["emulated_to_native"].is_null()) {
+    std::cout << fmt::format("  emulated / native: {:.3f}\n", throughput["emulated_to_native"].get<double>());
+  }
 }
 
 void PrintFuzzText(const Json& fuzz) {
@@ -360,7 +362,7 @@ void PrintNativeFuzzText(const Json& targets) {
 }
 
 int Usage() {
-  std::cerr << "usage: vorel-benchmark [--json] [--reports N (2 to 2000)] [--board NAME] [--image-dir DIR]\n";
+  std::cerr << "usage: vorel-benchmark [--json] [--counts] [--reports N (2 to 2000)] [--board NAME] [--image-dir DIR]\n";
   return 2;
 }
 
@@ -368,6 +370,7 @@ int Usage() {
 
 int main(int argc, char** argv) {
   bool json = false;
+  bool countsOnly = false;
   std::uint32_t reports = kDefaultReports;
   std::optional<std::filesystem::path> imageDirectory;
   std::string boardName(vorel::sim::kDefaultBoard);
@@ -375,6 +378,8 @@ int main(int argc, char** argv) {
     const std::string argument = argv[index];
     if (argument == "--json") {
       json = true;
+    } else if (argument == "--counts") {
+      countsOnly = true;
     } else if (argument == "--reports" && index + 1 < argc) {
       char* end = nullptr;
       const unsigned long value = std::strtoul(argv[++index], &end, 10);
@@ -405,18 +410,23 @@ int main(int argc, char** argv) {
                         {"port_accesses", stage.portAccesses},
                         {"instructions", stage.instructions}});
     }
-    const Json document = {
+    Json document = {
         {"board", board.name},
         {"shipped", ShippedFiles(*imageDirectory)},
         {"images", {ImageFigures(*imageDirectory, images.module), ImageFigures(*imageDirectory, images.firmware)}},
-        {"stages", stages},
-        {"throughput", Throughput(reports, *imageDirectory, board)},
-        {"image_fuzz", board.name == vorel::sim::kDefaultBoard ? FuzzThroughput(images) : Json(nullptr)},
-        {"native_fuzz", NativeFuzzThroughput()}};
+        {"stages", stages}};
+    if (!countsOnly) {
+      document["throughput"] = Throughput(reports, *imageDirectory, board);
+      document["image_fuzz"] = board.name == vorel::sim::kDefaultBoard ? FuzzThroughput(images) : Json(nullptr);
+      document["native_fuzz"] = NativeFuzzThroughput();
+    }
     if (json) {
       std::cout << document.dump(2) << "\n";
-    } else {
-      PrintText(document);
+      return 0;
+    }
+    PrintCountsText(document);
+    if (!countsOnly) {
+      PrintThroughputText(document["throughput"]);
       PrintFuzzText(document["image_fuzz"]);
       PrintNativeFuzzText(document["native_fuzz"]);
     }

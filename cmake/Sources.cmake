@@ -29,8 +29,11 @@ set(VOREL_MODULE_FLAGS
   -fmacro-prefix-map=${VOREL_SOURCE_ROOT}/=)
 
 # The QEMU board's PEIM: freestanding, built as an image only (it drives QEMU's
-# own devices); it replays reports with the substitute firmware's reporter.
+# own devices); it replays reports with the substitute firmware's reporter, callback
+# table and worker-result log.
 file(GLOB VOREL_QEMU_BOARD_PEIM_SOURCES CONFIGURE_DEPENDS ${VOREL_SOURCE_ROOT}/Platform/QemuBoardPeim/*.cpp)
 list(APPEND VOREL_QEMU_BOARD_PEIM_SOURCES
   ${VOREL_SOURCE_ROOT}/Platform/Firmware/EventReporter.cpp
-  ${VOREL_SOURCE_ROOT}/Platform/Firmware/FirmwareSupport.cpp)
+  ${VOREL_SOURCE_ROOT}/Platform/Firmware/FirmwareSupport.cpp
+  ${VOREL_SOURCE_ROOT}/Platform/Firmware/StatusCodeCallbacks.cpp
+  ${VOREL_SOURCE_ROOT}/Platform/Firmware/WorkerResultLog.cpp)

@@ -10,6 +10,7 @@
 #include "Platform/Firmware/FirmwareSupport.h"
 #include "Platform/Firmware/FirmwareImageEntry.h"
 #include "Platform/Firmware/PeiFoundation.h"
+#include "Platform/Firmware/ReportReplayStep.h"
 #include "Platform/Firmware/StatusCodeHandlerPpi.h"
 #include "Platform/Firmware/StatusCodeListener.h"
 #include "Platform/Firmware/StatusCodeRelay.h"
@@ -61,9 +62,8 @@ VOID Replay (IN CONST FIRMWARE_IMAGE_REPORT *Report, OUT FIRMWARE_IMAGE_REPORT_R
   EVENT_REPORT  Request;
   FirmwareCopyBytes (&Request, &Report->Request, sizeof (Request));
 
-  Result->PayloadStatus = EventReporterPlacePayload ((CONST VOID *)(UINTN)Report->Payload, Report->PayloadLength);
-  WorkerResultLogReset ();
-  Result->ReportStatus   = EventReporterReport (PeiFoundationServicesPointer (), &Request);
+  Result->ReportStatus   = ReplayReportStep (PeiFoundationServicesPointer, &Request, (CONST VOID *)(UINTN)Report->Payload,
+                             Report->PayloadLength, &Result->PayloadStatus);
   Result->WorkerReturned = gWorkerResultLog.OutermostReturned;
   Result->WorkerResult   = gWorkerResultLog.OutermostResult;
   Result->Returned       = 1;

@@ -1,16 +1,10 @@
 /** @file
-  The status-code handler PPI: the callback table behind Register.
+  The status-code handler PPI: Register, answering as the Foundation is configured
+  to, and its installation.
 **/
 #include "Platform/Firmware/StatusCodeHandlerPpi.h"
 
-#include "Platform/Firmware/FirmwareSupport.h"
 #include "Platform/Firmware/PeiFoundationConfiguration.h"
-
-extern "C" {
-
-STATUS_CODE_HANDLER_STORAGE gStatusCodeHandler;
-
-}
 
 namespace {
 
@@ -26,11 +20,6 @@ CONST EFI_PEI_PPI_DESCRIPTOR mStatusCodeHandlerPpiDescriptor = {
 
 extern "C" {
 
-VOID EFIAPI StatusCodeHandlerReset (VOID)
-{
-  FirmwareFillBytes (&gStatusCodeHandler, sizeof (gStatusCodeHandler), 0);
-}
-
 EFI_STATUS EFIAPI StatusCodeHandlerInstall (IN CONST EFI_PEI_SERVICES **PeiServices)
 {
   return (*PeiServices)->InstallPpi (PeiServices, &mStatusCodeHandlerPpiDescriptor);
@@ -45,16 +34,8 @@ EFI_STATUS EFIAPI StatusCodeHandlerRegister (IN STATUS_CODE_CALLBACK Callback)
     return Answer;
   }
 
-  if (Callback == nullptr) {
-    return EFI_INVALID_PARAMETER;
-  }
-
-  if (gStatusCodeHandler.Count == STATUS_CODE_HANDLER_MAXIMUM_CALLBACKS) {
-    return EFI_OUT_OF_RESOURCES;
-  }
-
-  gStatusCodeHandler.Callbacks[gStatusCodeHandler.Count++] = Callback;
-  return Answer;
+  CONST EFI_STATUS Kept = StatusCodeCallbacksAdd (Callback);
+  return EFI_ERROR (Kept) ? Kept : Answer;
 }
 
 }

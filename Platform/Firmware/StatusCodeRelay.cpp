@@ -4,7 +4,7 @@
 #include "Platform/Firmware/StatusCodeRelay.h"
 
 #include "Platform/Firmware/PeiFoundationConfiguration.h"
-#include "Platform/Firmware/StatusCodeHandlerPpi.h"
+#include "Platform/Firmware/StatusCodeCallbacks.h"
 
 extern "C" {
 
@@ -39,11 +39,7 @@ EFI_STATUS EFIAPI FoundationReportStatusCode (
   if (gStatusCodeRelay.Listener != nullptr) {
     gStatusCodeRelay.Listener (Type, Value, Data, Instance, CallerId);
   }
-
-  // The count is read on every pass: a callback may register another one.
-  for (UINT32 Index = 0; Index < gStatusCodeHandler.Count; Index++) {
-    gStatusCodeHandler.Callbacks[Index] (Type, Value, Data, Instance, CallerId);
-  }
+  StatusCodeCallbacksCallEach (Type, Value, Data, Instance, CallerId);
 
   return EFI_SUCCESS;
 }

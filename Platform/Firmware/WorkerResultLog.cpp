@@ -2,7 +2,7 @@
   Recording wrappers around the status-code handler's callbacks, one per slot.
 **/
 #include "Platform/Firmware/WorkerResultLog.h"
-#include "Platform/Firmware/StatusCodeHandlerPpi.h"
+#include "Platform/Firmware/StatusCodeCallbacks.h"
 
 extern "C" {
 

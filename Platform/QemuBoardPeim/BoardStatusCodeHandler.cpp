@@ -1,36 +1,29 @@
 /** @file
-  The board's status-code handler: a list of callbacks fed by the router.
+  The board's status-code handler: the callback table, fed by the router.
 **/
 #include "Platform/QemuBoardPeim/BoardStatusCodeHandler.h"
 
+#include "Platform/Firmware/StatusCodeCallbacks.h"
+#include "Platform/Firmware/WorkerResultLog.h"
 #include "Platform/QemuBoardPeim/BoardClock.h"
 #include "Platform/QemuBoardPeim/BoardLines.h"
 #include "Platform/QemuBoardPeim/ReportReplay.h"
 
 namespace {
 
-STATUS_CODE_CALLBACK mCallbacks[BOARD_HANDLER_CAPACITY];
-UINTN                mCallbackCount;
-// Calls of the handler under way: a callback's own reports come back nested.
-UINTN                mDepth;
-
 EFI_STATUS EFIAPI Register (IN STATUS_CODE_CALLBACK Callback)
 {
-  if (Callback == nullptr) {
-    return EFI_INVALID_PARAMETER;
-  }
-  if (mCallbackCount == BOARD_HANDLER_CAPACITY) {
-    return EFI_OUT_OF_RESOURCES;
-  }
-  mCallbacks[mCallbackCount++] = Callback;
+  CONST EFI_STATUS Status = StatusCodeCallbacksAdd (Callback);
   // The module registers from its entry; its worker then sees the host's
-  // reports as it would see any component's, through ReportStatusCode.
-  if (mCallbackCount == 1) {
+  // reports as it would see any component's, through ReportStatusCode, with
+  // its answers kept by the worker-result log.
+  if (!EFI_ERROR (Status) && (gStatusCodeHandler.Count == 1)) {
+    WorkerResultLogWrapCallbacks ();
     BoardWriteClockLine (BOARD_CLOCK_AFTER);
     ReplayHostReports ();
     BoardWriteClockLine (BOARD_CLOCK_END);
   }
-  return EFI_SUCCESS;
+  return Status;
 }
 
 }
@@ -38,8 +31,6 @@ EFI_STATUS EFIAPI Register (IN STATUS_CODE_CALLBACK Callback)
 extern "C" {
 
 STATUS_CODE_HANDLER_PPI gBoardStatusCodeHandler = { Register };
-EFI_STATUS              gBoardOutermostResult;
-BOOLEAN                 gBoardOutermostReturned;
 
 EFI_STATUS EFIAPI BoardStatusCodeRouted (
   IN CONST EFI_PEI_SERVICES      **PeiServices,
@@ -51,15 +42,7 @@ EFI_STATUS EFIAPI BoardStatusCodeRouted (
   )
 {
   (VOID)PeiServices;
-  mDepth++;
-  for (UINTN Index = 0; Index < mCallbackCount; Index++) {
-    CONST EFI_STATUS Result = mCallbacks[Index] (Type, Value, Data, Instance, CallerId);
-    if ((mDepth == 1) && (Index == 0)) {
-      gBoardOutermostResult   = Result;
-      gBoardOutermostReturned = TRUE;
-    }
-  }
-  mDepth--;
+  StatusCodeCallbacksCallEach (Type, Value, Data, Instance, CallerId);
   return EFI_SUCCESS;
 }
 

@@ -1,7 +1,8 @@
 /** @file
-  The board's status-code handler PPI: callbacks registered with it receive
-  every status code the Foundation's report-status-code router passes on. The
-  first registration starts the replay of the host's reports.
+  The board's status-code handler PPI: callbacks registered with it (kept in the
+  substitute firmware's callback table) receive every status code the
+  Foundation's report-status-code router passes on. The first registration
+  starts the replay of the host's reports.
 **/
 #ifndef VOREL_QEMU_BOARD_STATUS_CODE_HANDLER_H_
 #define VOREL_QEMU_BOARD_STATUS_CODE_HANDLER_H_
@@ -10,17 +11,9 @@
 #include "Platform/QemuBoardPeim/RscHandlerPpi.h"
 #include "Ppi/StatusCodeHandler.h"
 
-// Callbacks the handler keeps; a further registration is refused.
-#define BOARD_HANDLER_CAPACITY  8
-
 extern "C" {
 
 extern STATUS_CODE_HANDLER_PPI gBoardStatusCodeHandler;
-
-// What the first registered callback returned for the last status code that
-// reached the handler from outside any callback (nested reports leave it alone).
-extern EFI_STATUS gBoardOutermostResult;
-extern BOOLEAN    gBoardOutermostReturned;
 
 // The router's callback: passes the status code on to every registered callback.
 EFI_STATUS EFIAPI BoardStatusCodeRouted (

@@ -4,9 +4,8 @@
 #include "Platform/QemuBoardPeim/ReportReplay.h"
 
 #include "Library/ProcessorInstructions.h"
-#include "Platform/Firmware/EventReporter.h"
+#include "Platform/Firmware/ReportReplayStep.h"
 #include "Platform/QemuBoardPeim/BoardLines.h"
-#include "Platform/QemuBoardPeim/BoardStatusCodeHandler.h"
 #include "Platform/QemuBoardPeim/DebugConsole.h"
 #include "Platform/QemuBoardPeim/FirmwareConfig.h"
 #include "Platform/QemuBoardPeim/ReplayedReports.h"
@@ -18,7 +17,7 @@ constexpr UINT32 kPayloadAlignment = 4;
 UINT8 mPayload[EVENT_REPORTER_PAYLOAD_CAPACITY];
 
 // The services pointer the Foundation keeps in the four bytes below the IDT.
-CONST EFI_PEI_SERVICES **ServicesPointer (VOID)
+CONST EFI_PEI_SERVICES ** EFIAPI ServicesPointer (VOID)
 {
   IA32_DESCRIPTOR Idtr;
   CpuReadIdtr (&Idtr);
@@ -77,14 +76,13 @@ VOID EFIAPI ReplayHostReports (VOID)
     Left -= Padded;
 
     WriteOutcome (BOARD_OUTCOME_REPORT, Index);
-    EventReporterPlacePayload (mPayload, Report.PayloadLength);
-    gBoardOutermostReturned = FALSE;
-    EventReporterReport (ServicesPointer (), &Report.Request);
+    EFI_STATUS PayloadStatus;
+    ReplayReportStep (ServicesPointer, &Report.Request, mPayload, Report.PayloadLength, &PayloadStatus);
     if (Report.Request.Placement == EVENT_REPORTER_PAYLOAD_IN_BUFFER) {
       WriteOutcome (BOARD_OUTCOME_ADDRESS, (UINT32)gEventReporter.Block.DataAddress);
     }
-    if (gBoardOutermostReturned) {
-      WriteOutcome (BOARD_OUTCOME_RESULT, gBoardOutermostResult);
+    if (gWorkerResultLog.OutermostReturned != 0) {
+      WriteOutcome (BOARD_OUTCOME_RESULT, gWorkerResultLog.OutermostResult);
     }
   }
   WriteOutcome (BOARD_OUTCOME_REPLAYED, Header.Count);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <span>
 #include <stdexcept>
+#include <type_traits>
 
 #include "Platform/Firmware/DiagnosticLog.h"
 #include "Platform/Firmware/EventLogStorage.h"
@@ -24,9 +25,21 @@ T ReadAt(const MemoryReader& memory, std::uint32_t address) {
   return value;
 }
 
-template <typename Entry>
-Entry EntryAt(const MemoryReader& memory, std::uint32_t storage, std::size_t entriesOffset, std::uint32_t index) {
-  return ReadAt<Entry>(memory, static_cast<std::uint32_t>(storage + entriesOffset + index * sizeof(Entry)));
+// The entries a log's storage holds, Count of them at most its capacity, each
+// record cut to what an entry keeps. Only those are read: a stage fills a few.
+template <typename Storage, typename Entry>
+std::vector<LoggedRecord> ReadLog(std::uint32_t storage, const MemoryReader& memory, std::uint32_t Entry::*kind) {
+  static_assert(std::is_same_v<std::remove_extent_t<decltype(Storage::Entries)>, Entry>, "the entries' own kind");
+  constexpr std::uint32_t kCapacity = std::extent_v<decltype(Storage::Entries)>;
+  const std::uint32_t count = std::min(ReadAt<std::uint32_t>(memory, storage + offsetof(Storage, Count)), kCapacity);
+  std::vector<LoggedRecord> records;
+  for (std::uint32_t index = 0; index < count; index++) {
+    const auto entry =
+        ReadAt<Entry>(memory, static_cast<std::uint32_t>(storage + offsetof(Storage, Entries) + index * sizeof(Entry)));
+    const std::size_t size = std::min<std::size_t>(entry.Size, sizeof(entry.Record));
+    records.push_back({entry.*kind, std::vector<std::uint8_t>(entry.Record, entry.Record + size)});
+  }
+  return records;
 }
 
 std::string FormatOf(std::span<const std::uint8_t> record) {
@@ -39,29 +52,12 @@ std::string FormatOf(std::span<const std::uint8_t> record) {
 
 }  // namespace
 
-// Only the entries a log holds are read: a stage keeps a few of its 64 or 128.
 std::vector<LoggedRecord> ReadEventLog(std::uint32_t storage, const MemoryReader& memory) {
-  const std::uint32_t count = std::min(ReadAt<std::uint32_t>(memory, storage + offsetof(EVENT_LOG_STORAGE, Count)),
-                                       EVENT_LOG_MAXIMUM_ENTRIES);
-  std::vector<LoggedRecord> records;
-  for (std::uint32_t index = 0; index < count; index++) {
-    const auto entry = EntryAt<EVENT_LOG_ENTRY>(memory, storage, offsetof(EVENT_LOG_STORAGE, Entries), index);
-    const std::size_t size = std::min<std::size_t>(entry.Size, EVENT_LOG_MAXIMUM_RECORD);
-    records.push_back({entry.RecordKind, std::vector<std::uint8_t>(entry.Record, entry.Record + size)});
-  }
-  return records;
+  return ReadLog<EVENT_LOG_STORAGE>(storage, memory, &EVENT_LOG_ENTRY::RecordKind);
 }
 
 std::vector<LoggedRecord> ReadDiagnosticLog(std::uint32_t storage, const MemoryReader& memory) {
-  const std::uint32_t count = std::min(ReadAt<std::uint32_t>(memory, storage + offsetof(DIAGNOSTIC_LOG, Count)),
-                                       DIAGNOSTIC_LOG_MAXIMUM_ENTRIES);
-  std::vector<LoggedRecord> records;
-  for (std::uint32_t index = 0; index < count; index++) {
-    const auto entry = EntryAt<DIAGNOSTIC_LOG_ENTRY>(memory, storage, offsetof(DIAGNOSTIC_LOG, Entries), index);
-    const std::size_t size = std::min<std::size_t>(entry.Size, DIAGNOSTIC_LOG_MAXIMUM_RECORD);
-    records.push_back({entry.Kind, std::vector<std::uint8_t>(entry.Record, entry.Record + size)});
-  }
-  return records;
+  return ReadLog<DIAGNOSTIC_LOG>(storage, memory, &DIAGNOSTIC_LOG_ENTRY::Kind);
 }
 
 std::uint32_t DiagnosticsDropped(std::uint32_t storage, const MemoryReader& memory) {

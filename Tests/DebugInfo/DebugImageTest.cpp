@@ -5,22 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 
 #include "Platform/ImageFormat/PeImage.h"
 #include "Tests/Support/SystemImages.h"
+#include "Tests/Support/WholeFile.h"
 
 namespace vorel::test {
 namespace {
 
 using emulator::DebugImage;
 using emulator::NamedSection;
-
-std::vector<std::uint8_t> ReadFile(const std::filesystem::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
 
 bool IsDebugSection(const NamedSection& section) { return section.name.starts_with(".debug_"); }
 
@@ -51,7 +45,7 @@ TEST_P(DebugImageTest, CodeAndDataAreTheShippedImagesAtEveryRva) {
   }
 
   // Source paths are repository-relative: nothing of the checkout's folder.
-  const std::vector<std::uint8_t> bytes = ReadFile(DebugImagePath(GetParam()));
+  const std::vector<std::uint8_t> bytes = ReadWholeBytes(DebugImagePath(GetParam()));
   const std::string root = VOREL_SOURCE_ROOT;
   EXPECT_EQ(std::search(bytes.begin(), bytes.end(), root.begin(), root.end()), bytes.end()) << root;
 }
@@ -63,7 +57,7 @@ INSTANTIATE_TEST_SUITE_P(BothImages, DebugImageTest, testing::Values(kModuleImag
 TEST(DebugImageComparison, FindsAChangedByteOutsideTheDebugDirectory) {
   const auto shipped = DebugImage::FromFile(ImagePath(kModuleImageName));
   const auto loader = emulator::PeImage::FromFile(DebugImagePath(kModuleImageName));
-  const std::vector<std::uint8_t> original = ReadFile(DebugImagePath(kModuleImageName));
+  const std::vector<std::uint8_t> original = ReadWholeBytes(DebugImagePath(kModuleImageName));
   auto rawOffset = [&](const std::string& name, std::uint32_t rva) -> std::size_t {
     for (const emulator::PeSection& section : loader.Sections()) {
       if (section.name == name) {

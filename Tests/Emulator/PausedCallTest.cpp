@@ -25,19 +25,27 @@ TestImage PausingImage() {
   });
 }
 
-TEST(PausedCallTest, APausedCallResumesFromItsSnapshotAsOftenAsAsked) {
+// The pausing image loaded, its port latched, and the nop hooked to pause the
+// first call that reaches it; a resumed call runs on past it.
+class PausedCallTest : public ::testing::Test {
+ protected:
+  PausedCallTest() : image(machine.Load(PausingImage())) {
+    machine.bus.Claim(0x70, 0x70, latch);
+    machine.cpu.AddCodeHook(image.entry + kPauseOffset, [this] {
+      if (pause) {
+        pause = false;
+        machine.cpu.PauseCall();
+      }
+    });
+  }
+
   BlobMachine machine;
   Latch latch;
-  machine.bus.Claim(0x70, 0x70, latch);
-  const emulator::LoadedImage& image = machine.Load(PausingImage());
+  const emulator::LoadedImage& image;
   bool pause = true;
-  machine.cpu.AddCodeHook(image.entry + kPauseOffset, [&] {
-    if (pause) {
-      pause = false;
-      machine.cpu.PauseCall();
-    }
-  });
+};
 
+TEST_F(PausedCallTest, APausedCallResumesFromItsSnapshotAsOftenAsAsked) {
   const emulator::CallResult paused = machine.cpu.Call(image.entry, {}, kBlobBudget);
   ASSERT_TRUE(paused.paused);
   EXPECT_FALSE(paused.Returned());
@@ -57,18 +65,7 @@ TEST(PausedCallTest, APausedCallResumesFromItsSnapshotAsOftenAsAsked) {
   }
 }
 
-TEST(PausedCallTest, ASnapshotKeepsItsCallsBudgetWhateverRanSince) {
-  BlobMachine machine;
-  Latch latch;
-  machine.bus.Claim(0x70, 0x70, latch);
-  const emulator::LoadedImage& image = machine.Load(PausingImage());
-  bool pause = true;
-  machine.cpu.AddCodeHook(image.entry + kPauseOffset, [&] {
-    if (pause) {
-      pause = false;
-      machine.cpu.PauseCall();
-    }
-  });
+TEST_F(PausedCallTest, ASnapshotKeepsItsCallsBudgetWhateverRanSince) {
   ASSERT_TRUE(machine.cpu.Call(image.entry, {}, kWholeCall).paused) << "a budget of the whole call, no more";
   const emulator::ProcessorSnapshot snapshot = machine.cpu.Save();
 
@@ -83,12 +80,9 @@ TEST(PausedCallTest, ASnapshotKeepsItsCallsBudgetWhateverRanSince) {
   EXPECT_EQ(machine.cpu.Counters().instructions, kWholeCall) << "the paused call's budget, exactly spent";
 }
 
-TEST(PausedCallTest, OnlyAPausedCallIsSavedAndASnapshotGoesBackToItsOwnProcessor) {
-  BlobMachine machine;
-  const emulator::LoadedImage& image = machine.Load(PausingImage());
+TEST_F(PausedCallTest, OnlyAPausedCallIsSavedAndASnapshotGoesBackToItsOwnProcessor) {
   EXPECT_THROW(machine.cpu.Save(), emulator::EmulatorError) << "nothing has run";
   EXPECT_THROW(machine.cpu.Resume(), emulator::EmulatorError);
-  machine.cpu.AddCodeHook(image.entry + kPauseOffset, [&] { machine.cpu.PauseCall(); });
   ASSERT_TRUE(machine.cpu.Call(image.entry, {}, kBlobBudget).paused);
 
   BlobMachine other;

@@ -11,14 +11,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <regex>
-#include <sstream>
 
 #include "Platform/ImageFormat/FirmwareFile.h"
 #include "Platform/ImageFormat/FirmwareFileFormat.h"
 #include "Platform/ImageFormat/ImageBytes.h"
 #include "Tests/Support/SystemImages.h"
+#include "Tests/Support/WholeFile.h"
 #include "Tools/vorel-ffs/FirmwareFileWriter.h"
 #include "Tools/vorel-ffs/LzmaAlone.h"
 #include "Tools/vorel-ffs/PeiVolumeInsertion.h"
@@ -36,18 +35,6 @@ constexpr const char* kBoardPeimName = "VorelQemuBoardPeim";
 // The compressed volume file of the firmware image: the first file of its first volume.
 constexpr std::size_t kCompressedFileOffset = 0x78;
 constexpr std::size_t kSectionOffset = kCompressedFileOffset + sizeof(pi::FileHeader);
-
-Bytes ReadWhole(const std::filesystem::path& path) {
-  std::ifstream stream(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
-}
-
-std::string ReadText(const std::filesystem::path& path) {
-  std::ifstream stream(path);
-  std::stringstream text;
-  text << stream.rdbuf();
-  return text.str();
-}
 
 // The qemu board's images: the module built for it and the board's PEIM.
 std::filesystem::path FirmwareFilePath(const std::string& name) { return ImageDirectory() / "qemu" / (name + ".ffs"); }
@@ -72,10 +59,10 @@ std::span<const std::uint8_t> PeiVolume(const Bytes& volumes) {
 class PeiVolumeInsertionTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    original_ = new Bytes(ReadWhole(VOREL_OVMF_CODE));
+    original_ = new Bytes(ReadWholeBytes(VOREL_OVMF_CODE));
     files_ = new std::vector<ffs::InsertedFile>{
-        {kModuleImageName, ReadWhole(FirmwareFilePath(kModuleImageName))},
-        {kBoardPeimName, ReadWhole(FirmwareFilePath(kBoardPeimName))}};
+        {kModuleImageName, ReadWholeBytes(FirmwareFilePath(kModuleImageName))},
+        {kBoardPeimName, ReadWholeBytes(FirmwareFilePath(kBoardPeimName))}};
     inserted_ = new ffs::PeiVolumeInsertion(ffs::InsertIntoPeiVolume(*original_, *files_));
   }
   static void TearDownTestSuite() {
@@ -165,9 +152,9 @@ TEST_F(PeiVolumeInsertionTest, UefiExtractShowsBothFilesInThePeiVolumeAndNoProbl
   }
   const std::string command = "cd '" + folder.string() + "' && '" + VOREL_UEFIEXTRACT + "' Patched.fd report > messages.txt 2>&1";
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
-  EXPECT_EQ(ReadText(folder / "messages.txt"), "") << "UEFIExtract reports no problem";
+  EXPECT_EQ(ReadWholeText(folder / "messages.txt"), "") << "UEFIExtract reports no problem";
 
-  const std::string report = ReadText(folder / "Patched.fd.report.txt");
+  const std::string report = ReadWholeText(folder / "Patched.fd.report.txt");
   // The two files follow the volume's own files, in the PEI volume (six dashes
   // deep: image volume, file, compressed section, volume section, volume, file),
   // each with its sections, and free space after them.
@@ -183,7 +170,7 @@ TEST_F(PeiVolumeInsertionTest, UefiExtractShowsBothFilesInThePeiVolumeAndNoProbl
 // The module's image in the layout of a TE image made by dropping the PE32
 // headers alone, in an otherwise well-made file.
 Bytes OldLayoutFile() {
-  const Bytes pe = ReadWhole(ImagePath(kModuleImageName));
+  const Bytes pe = ReadWholeBytes(ImagePath(kModuleImageName));
   const Bytes te = ffs::MakeTerseImage(pe);
   const auto header = emulator::ReadAt<pi::TeHeader>(te, 0);
   Bytes stripped(te.begin(), te.begin() + sizeof header);
@@ -208,7 +195,7 @@ TEST_F(PeiVolumeInsertionTest, WhatAFoundationWouldRefuseOrCouldNotHoldIsRefused
       {"a file already in the volume", inserted_->flash, {{"Again.ffs", moduleFile}}, "a file the PEI volume already holds"},
       {"the same file twice", *original_, {{"One.ffs", moduleFile}, {"Two.ffs", moduleFile}},
        "Two.ffs is named 411BD764-4067-1332-7BF0-9C8800225A3D"},
-      {"a volume without a compressed section", ReadWhole(ImageDirectory() / "VorelEventWorkerPei.fv"),
+      {"a volume without a compressed section", ReadWholeBytes(ImageDirectory() / "VorelEventWorkerPei.fv"),
        {{"M.ffs", moduleFile}}, "no volume-image file with an LZMA-compressed section"},
       {"an image cut short", Bytes(original_->begin(), original_->begin() + 0x1000), {{"M.ffs", moduleFile}},
        "does not fit"},
@@ -237,9 +224,9 @@ TEST(PeiVolumeInsertionProgramTest, TheProgramRefusesAnOldLayoutWithAMessageAndW
   const int status = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 1);
-  EXPECT_NE(ReadText(folder / "messages.txt").find("is refused: TE section layout: section .text data at file offset"),
+  EXPECT_NE(ReadWholeText(folder / "messages.txt").find("is refused: TE section layout: section .text data at file offset"),
             std::string::npos)
-      << ReadText(folder / "messages.txt");
+      << ReadWholeText(folder / "messages.txt");
   EXPECT_FALSE(std::filesystem::exists(folder / "Out.fd"));
 }
 

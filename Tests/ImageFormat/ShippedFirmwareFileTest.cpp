@@ -5,14 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <regex>
 #include <sstream>
 
 #include "Platform/ImageFormat/FirmwareFile.h"
 #include "Platform/ImageFormat/FirmwareFileFormat.h"
 #include "Tests/Support/SystemImages.h"
+#include "Tests/Support/WholeFile.h"
 #include "Tools/vorel-ffs/FirmwareFileWriter.h"
 #include "Tools/vorel-ffs/TerseImage.h"
 
@@ -25,18 +24,6 @@ constexpr const char* kModuleFileGuid = "411BD764-4067-1332-7BF0-9C8800225A3D";
 constexpr const char* kHandlerPpiGuid = "09390E3A-4E3B-50F1-9F7B-CBACBB0E81E3";
 constexpr const char* kFileSystem2Guid = "8C8CE578-8A3D-4F1C-9935-896185C32DD3";
 constexpr std::size_t kVolumeHeaderLength = 0x48;
-
-std::vector<std::uint8_t> ReadWhole(const std::filesystem::path& path) {
-  std::ifstream stream(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
-}
-
-std::string ReadText(const std::filesystem::path& path) {
-  std::ifstream stream(path);
-  std::stringstream text;
-  text << stream.rdbuf();
-  return text.str();
-}
 
 std::filesystem::path ModuleFile(const char* extension) {
   return ImageDirectory() / (std::string(kModuleImageName) + extension);
@@ -53,7 +40,7 @@ TEST(ShippedFirmwareFileTest, TheFileNamesThePeimAndHoldsItsSectionsInOrder) {
   EXPECT_EQ(sections[0].body, ffs::DependencyExpression(std::vector{*pi::ParseGuid(kHandlerPpiGuid)}))
       << "the default dependency: the status-code handler PPI";
 
-  const std::vector<std::uint8_t> efi = ReadWhole(ImagePath(kModuleImageName));
+  const std::vector<std::uint8_t> efi = ReadWholeBytes(ImagePath(kModuleImageName));
   if (sections[1].type == pi::kSectionTe) {
     EXPECT_EQ(sections[1].body, ffs::MakeTerseImage(efi));
   } else {
@@ -66,8 +53,8 @@ TEST(ShippedFirmwareFileTest, TheFileNamesThePeimAndHoldsItsSectionsInOrder) {
 }
 
 TEST(ShippedFirmwareFileTest, TheVolumeHoldsTheFileUnchangedAfterItsHeader) {
-  const std::vector<std::uint8_t> ffs = ReadWhole(ModuleFile(".ffs"));
-  const std::vector<std::uint8_t> fv = ReadWhole(ModuleFile(".fv"));
+  const std::vector<std::uint8_t> ffs = ReadWholeBytes(ModuleFile(".ffs"));
+  const std::vector<std::uint8_t> fv = ReadWholeBytes(ModuleFile(".fv"));
   ASSERT_GE(fv.size(), kVolumeHeaderLength + ffs.size());
   EXPECT_TRUE(std::equal(ffs.begin(), ffs.end(), fv.begin() + kVolumeHeaderLength));
 }
@@ -89,7 +76,7 @@ class UefiExtractTest : public ::testing::Test {
     const std::string command = "cd '" + folder_.string() + "' && '" + VOREL_UEFIEXTRACT + "' Module.fv " + mode +
                                 " > messages.txt 2>&1";
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
-    return ReadText(folder_ / "messages.txt");
+    return ReadWholeText(folder_ / "messages.txt");
   }
 
   std::filesystem::path folder_;
@@ -100,7 +87,7 @@ constexpr const char* kNoTopFileMessage = "parse: not a single Volume Top File i
 
 TEST_F(UefiExtractTest, TheReportShowsTheVolumeThePeimItsSectionsAndFreeSpaceAndNoError) {
   EXPECT_EQ(Extract("report"), kNoTopFileMessage);
-  const std::string report = ReadText(folder_ / "Module.fv.report.txt");
+  const std::string report = ReadWholeText(folder_ / "Module.fv.report.txt");
   const std::vector<std::string> expected = {
       R"(^ Volume +\| FFSv2 +\| 00000000 \| [0-9A-F]{8} \| [0-9A-F]{8} \| - )" + std::string(kFileSystem2Guid) + "$",
       R"(^ File +\| PEI module +\| 00000048 \| [0-9A-F]{8} \| [0-9A-F]{8} \| -- )" + std::string(kModuleFileGuid) +
@@ -125,20 +112,20 @@ TEST_F(UefiExtractTest, TheReportShowsTheVolumeThePeimItsSectionsAndFreeSpaceAnd
 TEST_F(UefiExtractTest, EveryChecksumIsValidAndTheDependencyIsTheHandlerPpi) {
   EXPECT_EQ(Extract("all"), kNoTopFileMessage);
   const std::filesystem::path volume = folder_ / "Module.fv.dump" / ("0 " + std::string(kFileSystem2Guid));
-  const std::string volumeInfo = ReadText(volume / "info.txt");
+  const std::string volumeInfo = ReadWholeText(volume / "info.txt");
   EXPECT_NE(volumeInfo.find("Erase polarity: 1"), std::string::npos) << volumeInfo;
   EXPECT_TRUE(std::regex_search(volumeInfo, std::regex("Checksum: [0-9A-F]+h, valid"))) << volumeInfo;
 
   const std::filesystem::path file = volume / "0 VorelEventWorkerPei";
-  const std::string fileInfo = ReadText(file / "info.txt");
+  const std::string fileInfo = ReadWholeText(file / "info.txt");
   EXPECT_NE(fileInfo.find("State: F8h"), std::string::npos) << fileInfo;
   EXPECT_TRUE(std::regex_search(fileInfo, std::regex("Header checksum: [0-9A-F]+h, valid"))) << fileInfo;
   EXPECT_TRUE(std::regex_search(fileInfo, std::regex("Data checksum: [0-9A-F]+h, valid"))) << fileInfo;
 
-  const std::string dependency = ReadText(file / "0 PEI dependency section" / "info.txt");
+  const std::string dependency = ReadWholeText(file / "0 PEI dependency section" / "info.txt");
   EXPECT_NE(dependency.find("Parsed expression:\nPUSH " + std::string(kHandlerPpiGuid) + "\nEND"), std::string::npos)
       << dependency;
-  EXPECT_NE(ReadText(file / "2 UI section" / "info.txt").find("Text: VorelEventWorkerPei"), std::string::npos);
+  EXPECT_NE(ReadWholeText(file / "2 UI section" / "info.txt").find("Text: VorelEventWorkerPei"), std::string::npos);
 }
 
 }  // namespace

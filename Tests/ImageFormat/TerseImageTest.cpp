@@ -6,8 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 #include "Platform/Emulator/EmulatorError.h"
 #include "Platform/ImageFormat/FirmwareFileFormat.h"
@@ -18,6 +16,7 @@
 #include "Tests/Emulator/BlobMachine.h"
 #include "Tests/Support/SystemImages.h"
 #include "Tests/ImageFormat/TestImageBuilder.h"
+#include "Tests/Support/WholeFile.h"
 #include "Tools/vorel-ffs/TerseImage.h"
 #include "Tools/vorel-ffs/WriteError.h"
 
@@ -46,11 +45,6 @@ TestImage EntryAfterCode() {
   image.relocatedRvas = {kEntryRva + 1, kEntryRva + 7, kDataRva};
   image.symbols.push_back({"Entry", kEntryRva});
   return image;
-}
-
-std::vector<std::uint8_t> ReadWhole(const std::filesystem::path& path) {
-  std::ifstream stream(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
 }
 
 TEST(TerseImageTest, TheTeHeaderCarriesWhatTheStrippedHeadersSaid) {
@@ -176,7 +170,7 @@ TEST(TerseImageTest, ACorruptTeHeaderIsALoadErrorNamingTheField) {
 }
 
 TEST(TerseImageTest, TheModuleAsATeImageMapsToItsPe32BytesPastTheHeaders) {
-  const std::vector<std::uint8_t> file = ReadWhole(ImagePath(kModuleImageName));
+  const std::vector<std::uint8_t> file = ReadWholeBytes(ImagePath(kModuleImageName));
   const PeImage pe = PeImage::Parse("VorelEventWorkerPei.efi", file);
   const PeImage te = PeImage::Parse("VorelEventWorkerPei.te", ffs::MakeTerseImage(file));
   const std::uint32_t firstSection = pe.Sections().front().virtualAddress;
@@ -189,7 +183,7 @@ TEST(TerseImageTest, TheModuleAsATeImageMapsToItsPe32BytesPastTheHeaders) {
 }
 
 TEST(TerseImageTest, EveryTruncationOfTheModulesTeImageIsALoadError) {
-  const std::vector<std::uint8_t> te = ffs::MakeTerseImage(ReadWhole(ImagePath(kModuleImageName)));
+  const std::vector<std::uint8_t> te = ffs::MakeTerseImage(ReadWholeBytes(ImagePath(kModuleImageName)));
   ASSERT_NO_THROW(PeImage::Parse("VorelEventWorkerPei.te", te));
   for (std::size_t length = 0; length < te.size(); length += 13) {
     SCOPED_TRACE("truncated to " + std::to_string(length) + " bytes");

@@ -75,20 +75,8 @@ TEST_F(AssertionRecordTest, AnAssertionTravelsAsAnUnrecoveredErrorOfTheModuleWit
     CaptureFrames();
     ReportAssertion(c.file, 12, c.expression);
 
-    ASSERT_EQ(CapturedFrames().size(), 1u);
-    const ReportFrame& frame = CapturedFrames()[0];
-    EXPECT_EQ(frame.type, 0x90000002u);
-    EXPECT_EQ(frame.value, 0x03050007u);
-    EXPECT_EQ(frame.instance, 0u);
-    EXPECT_EQ(frame.callerId, BytesOf(gVorelEventWorkerPeiModuleGuid));
-    EXPECT_EQ(frame.headerSize, 20u);
-    EXPECT_EQ(frame.size, c.size);
-    EXPECT_EQ(frame.dataType, BytesOf(gEfiStatusCodeSpecificDataGuid));
-    // The listener behind the capture logs the record it was handed.
-    const auto records = LoggedRecords();
-    ASSERT_EQ(records.size(), 1u);
-    EXPECT_EQ(records[0].kind, DIAGNOSTIC_LOG_KIND_ASSERTION);
-    EXPECT_EQ(records[0].bytes.size(), c.size);
+    ExpectOneFramedRecord({0x90000002u, 0x03050007u, gEfiStatusCodeSpecificDataGuid, DIAGNOSTIC_LOG_KIND_ASSERTION},
+                          c.size);
   }
 }
 

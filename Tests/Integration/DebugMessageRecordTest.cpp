@@ -217,20 +217,8 @@ TEST_F(DebugMessageRecordTest, AMessageTravelsAsADebugCodeOfTheModuleWithTheDebu
     CaptureFrames();
     c.report();
 
-    ASSERT_EQ(CapturedFrames().size(), 1u);
-    const ReportFrame& frame = CapturedFrames()[0];
-    EXPECT_EQ(frame.type, 3u);
-    EXPECT_EQ(frame.value, 0x03050000u);
-    EXPECT_EQ(frame.instance, 0u);
-    EXPECT_EQ(frame.callerId, BytesOf(gVorelEventWorkerPeiModuleGuid));
-    EXPECT_EQ(frame.headerSize, 20u);
-    EXPECT_EQ(frame.size, c.size);
-    EXPECT_EQ(frame.dataType, BytesOf(gEfiStatusCodeDataTypeDebugGuid));
-    // The listener behind the capture logs the record it was handed.
-    const auto records = LoggedRecords();
-    ASSERT_EQ(records.size(), 1u);
-    EXPECT_EQ(records[0].kind, DIAGNOSTIC_LOG_KIND_DEBUG_MESSAGE);
-    EXPECT_EQ(records[0].bytes.size(), c.size);
+    ExpectOneFramedRecord({3u, 0x03050000u, gEfiStatusCodeDataTypeDebugGuid, DIAGNOSTIC_LOG_KIND_DEBUG_MESSAGE},
+                          c.size);
   }
 }
 

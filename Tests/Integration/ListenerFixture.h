@@ -104,6 +104,33 @@ inline void CaptureFrames() {
   StatusCodeRelaySetListener(FrameCapturingListener);
 }
 
+// How the module frames a kind of diagnostic: the report's type and value, the
+// envelope's data type, and the kind the listener logs its record as.
+struct DiagnosticFrame {
+  std::uint32_t type;
+  std::uint32_t value;
+  const EFI_GUID& dataType;
+  std::uint32_t kind;
+};
+
+// One report captured, framed as `expected` around a record of `size` bytes,
+// and the listener behind the capture logged that record, whole and alone.
+inline void ExpectOneFramedRecord(const DiagnosticFrame& expected, std::uint16_t size) {
+  ASSERT_EQ(CapturedFrames().size(), 1u);
+  const ReportFrame& frame = CapturedFrames()[0];
+  EXPECT_EQ(frame.type, expected.type);
+  EXPECT_EQ(frame.value, expected.value);
+  EXPECT_EQ(frame.instance, 0u);
+  EXPECT_EQ(frame.callerId, BytesOf(gVorelEventWorkerPeiModuleGuid));
+  EXPECT_EQ(frame.headerSize, 20u);
+  EXPECT_EQ(frame.size, size);
+  EXPECT_EQ(frame.dataType, BytesOf(expected.dataType));
+  const auto records = LoggedRecords();
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].kind, expected.kind);
+  EXPECT_EQ(records[0].bytes.size(), size);
+}
+
 // Leaves a recognisable pattern in the stack below the caller, where the next
 // call's frames will lie, so that bytes a record leaves unwritten would show.
 __attribute__((noinline)) inline void PaintStack() {

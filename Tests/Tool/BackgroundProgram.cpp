@@ -1,3 +1,4 @@
+#include "Tests/Support/WholeFile.h"
 #include "Tests/Tool/BackgroundProgram.h"
 
 #include <fcntl.h>
@@ -7,7 +8,6 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -18,14 +18,9 @@ namespace vorel::sim::test {
 
 namespace {
 
-constexpr auto kPollInterval = std::chrono::milliseconds(20);
+using vorel::test::ReadWholeText;
 
-std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
+constexpr auto kPollInterval = std::chrono::milliseconds(20);
 
 std::filesystem::path UniquePath(const std::string& name) {
   static int serial = 0;
@@ -66,7 +61,7 @@ BackgroundProgram::~BackgroundProgram() {
 std::optional<std::string> BackgroundProgram::WaitForError(const std::string& marker, std::chrono::seconds limit) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
   while (std::chrono::steady_clock::now() < deadline) {
-    const std::string text = ReadFile(err_);
+    const std::string text = ReadWholeText(err_);
     const auto found = text.find(marker);
     const auto end = found == std::string::npos ? found : text.find('\n', found);
     if (end != std::string::npos) {
@@ -91,8 +86,8 @@ ProgramRun BackgroundProgram::Wait(std::chrono::seconds limit) {
   }
   child_ = -1;
   run.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  run.out = ReadFile(out_);
-  run.err = ReadFile(err_);
+  run.out = ReadWholeText(out_);
+  run.err = ReadWholeText(err_);
   return run;
 }
 

@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
+#include <utility>
 
+#include "Tests/Support/WholeFile.h"
 #include "Tests/Tool/ProgramRun.h"
 #include "Tools/vorel-board/BoardFile.h"
 #include "Tools/vorel-sim/BoardChoice.h"
@@ -17,10 +17,31 @@ namespace {
 
 using sim::test::RunProgram;
 using sim::test::WriteTemporaryScenario;
+using vorel::test::ReadWholeText;
+
+// The five keys every row gives, with the values of a good row.
+const std::pair<std::string, std::string> kRowKeys[] = {
+    {"value", "1"}, {"class", "0x0A"}, {"code", "0x01"}, {"severity", "0x0F"}, {"tag", "0x01BF"}};
+
+// A row, one line a key after [[event]]: `key` says `value` (an empty value
+// leaves the key out), every other key that of a good row.
+std::string RowWith(const std::string& key, const std::string& value) {
+  std::string row = "[[event]]\n";
+  for (const auto& [name, good] : kRowKeys) {
+    const std::string& given = name == key ? value : good;
+    if (!given.empty()) {
+      row += name + " = " + given + "\n";
+    }
+  }
+  return row;
+}
 
 // A complete row, six lines: [[event]] and its five required keys.
-std::string Row(const std::string& value) {
-  return "[[event]]\nvalue = " + value + "\nclass = 0x0A\ncode = 0x01\nseverity = 0x0F\ntag = 0x01BF\n";
+std::string Row(const std::string& value) { return RowWith("value", value); }
+
+// A board of one good row after a table of the given lines.
+std::string AfterTable(const std::string& table, const std::string& lines) {
+  return "[" + table + "]\n" + lines + Row("1");
 }
 
 std::string Rows(int count) {
@@ -29,13 +50,6 @@ std::string Rows(int count) {
     rows += Row(std::to_string(row + 1));
   }
   return rows;
-}
-
-std::string ReadText(const std::filesystem::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
 }
 
 struct BadBoard {
@@ -55,17 +69,17 @@ const BadBoard kBadBoards[] = {
     {"ValueBeyond32Bits", Row("0x100000000"), "2:9: key 'event[0].value': 0x100000000 is out of range (0x0 to 0xFFFFFFFF)"},
     {"MoreThan200Rows", Rows(201),
      "1202:1: key 'event[200].value': row 200 is beyond the table's 200 slots (0 to 199)"},
-    {"ClassOverAByte", "[[event]]\nvalue = 1\nclass = 0x100\ncode = 1\nseverity = 1\ntag = 1\n",
+    {"ClassOverAByte", RowWith("class", "0x100"),
      "3:9: key 'event[0].class': 0x100 is out of range (0x0 to 0xFF)"},
-    {"CodeOverAByte", "[[event]]\nvalue = 1\nclass = 1\ncode = 256\nseverity = 1\ntag = 1\n",
+    {"CodeOverAByte", RowWith("code", "256"),
      "4:8: key 'event[0].code': 0x100 is out of range (0x0 to 0xFF)"},
-    {"SeverityNegative", "[[event]]\nvalue = 1\nclass = 1\ncode = 1\nseverity = -1\ntag = 1\n",
+    {"SeverityNegative", RowWith("severity", "-1"),
      "5:12: key 'event[0].severity': -1 is out of range (0x0 to 0xFF)"},
-    {"TagOverAWord", "[[event]]\nvalue = 1\nclass = 1\ncode = 1\nseverity = 1\ntag = 0x10000\n",
+    {"TagOverAWord", RowWith("tag", "0x10000"),
      "6:7: key 'event[0].tag': 0x10000 is out of range (0x0 to 0xFFFF)"},
-    {"TagMissing", "[[event]]\nvalue = 1\nclass = 1\ncode = 1\nseverity = 1\n",
+    {"TagMissing", RowWith("tag", ""),
      "1:1: key 'event[0].tag': missing: every row gives value, class, code, severity and tag"},
-    {"ClassAString", "[[event]]\nvalue = 1\nclass = \"0x0A\"\ncode = 1\nseverity = 1\ntag = 1\n",
+    {"ClassAString", RowWith("class", "\"0x0A\""),
      "3:9: key 'event[0].class': expected an integer, found a string"},
     {"Text227Characters", Row("1") + "text = \"" + std::string(227, 'x') + "\"\n",
      "7:8: key 'event[0].text': 227 characters are more than a record holds (226 at most: the text and two zeros "
@@ -83,35 +97,36 @@ const BadBoard kBadBoards[] = {
      "1:2: key 'board': unknown key (known here: settings, hardware, event)"},
     {"NoRows", "[settings]\n", "1:1: key 'event': a board lists its events as [[event]] rows (at least one)"},
     {"EventNotRows", "event = 1\n", "1:9: key 'event': expected an array of tables ([[event]]), found an integer"},
-    {"BankPortOverAByte", "[settings]\ncmos_extended_bank_index_port = 0x100\n" + Row("1"),
+    {"BankPortOverAByte", AfterTable("settings", "cmos_extended_bank_index_port = 0x100\n"),
      "2:33: key 'settings.cmos_extended_bank_index_port': 0x100 is out of range (0x0 to 0xFF)"},
-    {"BankPortsTheSame", "[settings]\ncmos_extended_bank_index_port = 0x72\ncmos_extended_bank_data_port = 0x72\n" + Row("1"),
+    {"BankPortsTheSame",
+     AfterTable("settings", "cmos_extended_bank_index_port = 0x72\ncmos_extended_bank_data_port = 0x72\n"),
      "3:32: key 'settings.cmos_extended_bank_data_port': 0x72 is the cmos_extended_bank_index_port as well: a "
      "device's index and data ports are two ports"},
-    {"TimerWidth16", "[settings]\nacpi_pm_timer_width = 16\n" + Row("1"),
+    {"TimerWidth16", AfterTable("settings", "acpi_pm_timer_width = 16\n"),
      "2:23: key 'settings.acpi_pm_timer_width': 16 is not a timer width: ACPI's timer counts 24 or 32 bits"},
-    {"AcpiBaseUnaligned", "[settings]\nacpi_io_port_base_address = 0x402\n" + Row("1"),
+    {"AcpiBaseUnaligned", AfterTable("settings", "acpi_io_port_base_address = 0x402\n"),
      "2:29: key 'settings.acpi_io_port_base_address': 0x402 is not a multiple of 4: the timer at base + 8 is a dword "
      "port"},
-    {"AcpiBaseTimerPastThePorts", "[settings]\nacpi_io_port_base_address = 0xFFF8\n" + Row("1"),
+    {"AcpiBaseTimerPastThePorts", AfterTable("settings", "acpi_io_port_base_address = 0xFFF8\n"),
      "2:29: key 'settings.acpi_io_port_base_address': 0xFFF8 is out of range (0x0 to 0xFFF4)"},
-    {"TimeoutBeyond32Bits", "[settings]\nreal_time_clock_update_timeout = 4294967296\n" + Row("1"),
+    {"TimeoutBeyond32Bits", AfterTable("settings", "real_time_clock_update_timeout = 4294967296\n"),
      "2:34: key 'settings.real_time_clock_update_timeout': 4294967296 is out of range (0 to 4294967295)"},
-    {"UnknownSetting", "[settings]\nacpi_base = 0x500\n" + Row("1"),
+    {"UnknownSetting", AfterTable("settings", "acpi_base = 0x500\n"),
      "2:1: key 'settings.acpi_base': unknown key (known here: debug_property_mask, report_status_code_property_mask, "
      "maximum_ascii_string_length, minimum_pei_services_revision, acpi_io_port_base_address, acpi_pm_timer_width, "
      "real_time_clock_update_timeout, cmos_extended_bank_index_port, cmos_extended_bank_data_port, "
      "bios_nvram_region_size, management_controller_pci_bus)"},
-    {"ClockPortBeyondThePorts", "[hardware]\nclock_index_port = 0x10000\n" + Row("1"),
+    {"ClockPortBeyondThePorts", AfterTable("hardware", "clock_index_port = 0x10000\n"),
      "2:20: key 'hardware.clock_index_port': 0x10000 is out of range (0x0 to 0xFFFF)"},
-    {"SuperIoPortsTheSame", "[hardware]\nsuper_io_index_port = 0x4E\nsuper_io_data_port = 0x4E\n" + Row("1"),
+    {"SuperIoPortsTheSame", AfterTable("hardware", "super_io_index_port = 0x4E\nsuper_io_data_port = 0x4E\n"),
      "3:22: key 'hardware.super_io_data_port': 0x4E is the super_io_index_port as well: a device's index and data "
      "ports are two ports"},
-    {"PciDevice32", "[hardware]\nsettings_pci_device = 32\n" + Row("1"),
+    {"PciDevice32", AfterTable("hardware", "settings_pci_device = 32\n"),
      "2:23: key 'hardware.settings_pci_device': 32 is out of range (0 to 31)"},
-    {"PciFunction8", "[hardware]\nsettings_pci_function = 8\n" + Row("1"),
+    {"PciFunction8", AfterTable("hardware", "settings_pci_function = 8\n"),
      "2:25: key 'hardware.settings_pci_function': 8 is out of range (0 to 7)"},
-    {"ActionRegisterOverAByte", "[hardware]\nassert_action_register = 0x180\n" + Row("1"),
+    {"ActionRegisterOverAByte", AfterTable("hardware", "assert_action_register = 0x180\n"),
      "2:26: key 'hardware.assert_action_register': 0x180 is out of range (0x0 to 0xFF)"},
     {"NotToml", Row("1") + "text = \"open\n", "7:13: key 'event[1].text': not valid TOML: Error while parsing string: unescaped control characters other than TAB (U+0009) are "
      "explicitly prohibited"},
@@ -148,14 +163,14 @@ TEST(BoardGenerator, WritesTheRowsTextsAndSettingsOfAGoodBoard) {
   const auto run = RunProgram(VOREL_BOARD_PROGRAM, {file, folder.string()});
   ASSERT_EQ(run.exitStatus, 0) << run.err;
   const std::string banner = "// Written by vorel-board from " + file + ": change the board file, not this.\n";
-  EXPECT_EQ(ReadText(folder / "EventDefinitionRows.inc"),
+  EXPECT_EQ(ReadWholeText(folder / "EventDefinitionRows.inc"),
             banner +
                 "  { 0x80100001, 0x2A, 0x03, 0x09, 0x0187 },  //   0\n"
                 "  { 0x80100002, 0xFF, 0x00, 0x00, 0xFFFF },  //   1\n"
                 "  { 0xFFFFFFFF, 0x01, 0x02, 0x03, 0x0004 },  //   2\n");
-  EXPECT_EQ(ReadText(folder / "EventDefinitionTexts.inc"),
+  EXPECT_EQ(ReadWholeText(folder / "EventDefinitionTexts.inc"),
             banner + "  { 0, \"a \\\"quoted\\\" C:\\\\path\" },\n  { 2, \"~\" },\n");
-  const std::string settings = ReadText(folder / "BoardSettings.h");
+  const std::string settings = ReadWholeText(folder / "BoardSettings.h");
   for (const char* line : {"inline constexpr uint16_t PcdAcpiIoPortBaseAddress        = 0x1800;",
                            "inline constexpr uint8_t  PcdAcpiPmTimerWidth             = 32;",
                            "inline constexpr uint8_t  PcdCmosExtendedBankIndexPort    = 0x74;",
@@ -180,7 +195,7 @@ TEST(BoardGenerator, LeavesAFileWhoseContentIsTheSame) {
   EXPECT_EQ(std::filesystem::last_write_time(folder / "EventDefinitionRows.inc"), written - std::chrono::hours(1));
   WriteTemporaryScenario("board-same.toml", Rows(3));
   ASSERT_EQ(RunProgram(VOREL_BOARD_PROGRAM, {file, folder.string()}).exitStatus, 0);
-  EXPECT_NE(ReadText(folder / "EventDefinitionRows.inc").find("//   2"), std::string::npos);
+  EXPECT_NE(ReadWholeText(folder / "EventDefinitionRows.inc").find("//   2"), std::string::npos);
 }
 
 TEST(BoardFileReader, TheDefaultBoardSpellsOutEveryDefault) {

@@ -1,10 +1,13 @@
-// The runs docs/debugging.md shows, made again: its debugging session (the
+// The runs the pages show, made again: docs/debugging.md's debugging session (the
 // commands typed into gdb, the output expected line for line), the symbol
-// commands the stub prints, its profile lines and its lcov summary. Addresses, line numbers and figures in those blocks are
-// the ones the tools print today; a failure prints the run's own text, ready to
-// take into the page. Two things are not compared: blank lines, which gdb prints
-// differently in batch mode, and the hash in the names of anonymous-namespace
-// functions, which the compiler takes from the checkout's full path.
+// commands the stub prints, its profile lines and its lcov summary; and the
+// exact counts of Benchmarks/README.md (files, sections, stages), which
+// vorel-benchmark --counts prints. Addresses, line numbers and figures in those
+// blocks are the ones the tools print today; a failure prints the run's own
+// text, ready to take into the page. Two things are not compared in the
+// debugging session: blank lines, which gdb prints differently in batch mode,
+// and the hash in the names of anonymous-namespace functions, which the
+// compiler takes from the checkout's full path.
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -18,6 +21,7 @@
 #include <vector>
 
 #include "Tests/Tool/BackgroundProgram.h"
+#include "Tests/Tool/EmulatedSimTest.h"
 #include "Tests/Tool/ProgramRun.h"
 
 namespace vorel::sim::test {
@@ -30,6 +34,11 @@ constexpr seconds kSessionLimit{120};
 constexpr const char* kListening = "vorel-sim: gdb: waiting for a debugger on ";
 constexpr const char* kPrompt = "(gdb) ";
 constexpr const char* kFence = "```";
+#ifdef VOREL_BENCHMARK
+constexpr const char* kBenchmark = VOREL_BENCHMARK;
+#else
+constexpr const char* kBenchmark = "";  // not run: the fixture skips a build without the emulated tool
+#endif
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -54,24 +63,37 @@ std::string Comparable(const std::vector<std::string>& lines) {
   return text;
 }
 
-// The lines of the page's fenced block whose first line starts with `head`.
-std::vector<std::string> BlockOfDebuggingPage(const std::string& head) {
-  std::ifstream file(std::filesystem::path(VOREL_SOURCE_ROOT) / "docs/debugging.md");
+// The lines of the fenced block of `page` (from the repository root) whose
+// first line starts with `head`.
+std::vector<std::string> BlockOfPage(const std::string& page, const std::string& head) {
+  std::ifstream file(std::filesystem::path(VOREL_SOURCE_ROOT) / page);
   std::stringstream text;
   text << file.rdbuf();
-  const std::vector<std::string> page = Lines(text.str());
-  for (std::size_t at = 0; at + 1 < page.size(); at++) {
-    if (!StartsWith(page[at], kFence) || !StartsWith(page[at + 1], head)) {
+  const std::vector<std::string> lines = Lines(text.str());
+  for (std::size_t at = 0; at + 1 < lines.size(); at++) {
+    if (!StartsWith(lines[at], kFence) || !StartsWith(lines[at + 1], head)) {
       continue;
     }
     std::vector<std::string> block;
-    for (std::size_t line = at + 1; line < page.size() && !StartsWith(page[line], kFence); line++) {
-      block.push_back(page[line]);
+    for (std::size_t line = at + 1; line < lines.size() && !StartsWith(lines[line], kFence); line++) {
+      block.push_back(lines[line]);
     }
     return block;
   }
-  ADD_FAILURE() << "docs/debugging.md has no block starting with " << head;
+  ADD_FAILURE() << page << " has no block starting with " << head;
   return {};
+}
+
+std::vector<std::string> BlockOfDebuggingPage(const std::string& head) { return BlockOfPage("docs/debugging.md", head); }
+
+// The benchmark's counts with `arguments` are the block of its page that starts
+// with `head`, line for line.
+void ExpectBenchmarkCountsAsShown(const std::string& head, const std::vector<std::string>& arguments) {
+  const std::vector<std::string> shown = BlockOfPage("Benchmarks/README.md", head);
+  ASSERT_FALSE(shown.empty());
+  const ProgramRun run = RunProgram(kBenchmark, arguments);
+  ASSERT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_EQ(Lines(run.out), shown) << "the page's counts are not the run's; it printed:\n" << run.out;
 }
 
 // Whether `part` stands in `whole` as consecutive lines.
@@ -79,23 +101,12 @@ bool HoldsInARow(const std::vector<std::string>& whole, const std::vector<std::s
   return std::search(whole.begin(), whole.end(), part.begin(), part.end()) != whole.end();
 }
 
-class DocumentedRunsTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-#ifndef VOREL_EMULATED_SIM
-    GTEST_SKIP() << "this build has no emulated vorel-sim";
-#else
-    sim_ = VOREL_EMULATED_SIM;
-#endif
-  }
-
-  std::string sim_;
-};
+using DocumentedRunsTest = EmulatedSimTest;
 
 TEST_F(DocumentedRunsTest, TheDebuggingSessionIsTheOneGdbPrints) {
-  const std::optional<std::string> gdb = FindProgram("gdb");
+  const std::optional<std::string> gdb = Needed("gdb");
   if (!gdb) {
-    GTEST_SKIP() << "gdb is not installed (scripts/install-dependencies installs it)";
+    return;
   }
   const std::vector<std::string> session = BlockOfDebuggingPage("$ gdb -q -ex 'target remote 127.0.0.1:1234'");
   ASSERT_GT(session.size(), 1u);
@@ -121,9 +132,9 @@ TEST_F(DocumentedRunsTest, TheDebuggingSessionIsTheOneGdbPrints) {
 }
 
 TEST_F(DocumentedRunsTest, TheSymbolCommandsAreTheOnesTheStubPrints) {
-  const std::optional<std::string> gdb = FindProgram("gdb");
+  const std::optional<std::string> gdb = Needed("gdb");
   if (!gdb) {
-    GTEST_SKIP() << "gdb is not installed (scripts/install-dependencies installs it)";
+    return;
   }
   const std::string command = "add-symbol-file ";
   const std::vector<std::string> shown = BlockOfDebuggingPage(command);
@@ -159,9 +170,9 @@ TEST_F(DocumentedRunsTest, TheProfileLinesAreTheOnesARunPrints) {
 }
 
 TEST_F(DocumentedRunsTest, TheCoverageSummaryIsTheOneLcovPrints) {
-  const std::optional<std::string> lcov = FindProgram("lcov");
+  const std::optional<std::string> lcov = Needed("lcov");
   if (!lcov) {
-    GTEST_SKIP() << "lcov is not installed (scripts/install-dependencies installs it)";
+    return;
   }
   const std::vector<std::string> console = BlockOfDebuggingPage("$ build/host/Tools/vorel-sim --coverage default.info");
   std::vector<std::string> summary;
@@ -179,6 +190,17 @@ TEST_F(DocumentedRunsTest, TheCoverageSummaryIsTheOneLcovPrints) {
   // lcov writes its summary to standard error, after a line naming the file.
   EXPECT_TRUE(HoldsInARow(Lines(summed.out + summed.err), summary))
       << "lcov printed:\n" << summed.out << summed.err;
+}
+
+TEST_F(DocumentedRunsTest, TheBenchmarkCountsAreTheOnesARunPrints) {
+  ExpectBenchmarkCountsAsShown("shipped files", {"--counts"});
+}
+
+TEST_F(DocumentedRunsTest, TheExampleBoardsBenchmarkCountsAreTheOnesARunPrints) {
+  if (!std::filesystem::exists(VOREL_IMAGE_DIR "-example/VorelEventWorkerPei.efi")) {
+    GTEST_SKIP() << "the example board's images are not built (the default preset builds them)";
+  }
+  ExpectBenchmarkCountsAsShown("board example", {"--counts", "--board", "example"});
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Tests/Tool/BackgroundProgram.h"
+#include "Tests/Tool/EmulatedSimTest.h"
 #include "Tests/Tool/ProgramRun.h"
 #include "Tests/Tool/RepositorySource.h"
 
@@ -41,18 +42,13 @@ std::string ReadBytesAsHex(const std::filesystem::path& path) {
   return hex.str();
 }
 
-class GdbSessionTest : public ::testing::Test {
+class GdbSessionTest : public EmulatedSimTest {
  protected:
   void SetUp() override {
-#ifndef VOREL_EMULATED_SIM
-    GTEST_SKIP() << "this build has no emulated vorel-sim";
-#else
-    sim_ = VOREL_EMULATED_SIM;
-    gdb_ = FindProgram("gdb");
-    if (!gdb_) {
-      GTEST_SKIP() << "gdb is not installed (scripts/install-dependencies installs it)";
+    EmulatedSimTest::SetUp();
+    if (!IsSkipped()) {
+      gdb_ = Needed("gdb");
     }
-#endif
   }
 
   // vorel-sim with `arguments`, serving on a free loopback port; `address_`
@@ -80,7 +76,6 @@ class GdbSessionTest : public ::testing::Test {
 
   ProgramRun Plain(const std::vector<std::string>& arguments) { return RunProgram(sim_, arguments); }
 
-  std::string sim_;
   std::optional<std::string> gdb_;
   std::string address_;
 };
@@ -325,9 +320,9 @@ TEST_F(GdbSessionTest, AWrongAddressIsACommandLineError) {
 }
 
 TEST_F(GdbSessionTest, LldbsGdbRemoteClientAttachesAndReadsRegisters) {
-  const auto lldb = FindProgram("lldb-14");
+  const auto lldb = Needed("lldb-14");
   if (!lldb) {
-    GTEST_SKIP() << "lldb-14 is not installed";
+    return;
   }
   auto sim = StartSession({});
   const ProgramRun session = RunBounded(

@@ -9,27 +9,21 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <regex>
-#include <sstream>
 
 #include <nlohmann/json.hpp>
 
+#include "Tests/Support/WholeFile.h"
 #include "Tests/Tool/ProgramRun.h"
 
 namespace vorel::sim::test {
 namespace {
 
+using vorel::test::ReadWholeText;
+
 using Json = nlohmann::json;
 
 #ifdef VOREL_EMULATED_SIM
-std::string ReadText(const std::filesystem::path& path) {
-  std::ifstream file(path);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
-
 TEST(InstallTest, TheInstalledProgramRunsTheDefaultBootOnWhatWasInstalledWithIt) {
   const std::filesystem::path prefix =
       std::filesystem::temp_directory_path() / ("vorel-install-test-" + std::to_string(getpid()));
@@ -88,7 +82,7 @@ TEST(InstallTest, TheInstalledProgramRunsTheDefaultBootOnWhatWasInstalledWithIt)
   }
 
   // The manual page names every option the program takes.
-  const std::string manual = ReadText(prefix / "share" / "man" / "man1" / "vorel-sim.1");
+  const std::string manual = ReadWholeText(prefix / "share" / "man" / "man1" / "vorel-sim.1");
   const ProgramRun help = RunProgram(installed, {"--help"});
   const std::regex option("--([a-z][a-z-]*)");
   std::size_t options = 0;

@@ -117,6 +117,14 @@ TEST(JsonReport, AbsentPartsAreNullOrLeftOut) {
   EXPECT_FALSE(document.contains("io")) << "the trace appears only when it was asked for";
 
   EXPECT_FALSE(document["start"].contains("io"));
+
+  // A machine without virtual time: the events stay, in order, with null times.
+  for (StageEvent& event : result.reports[0].events) {
+    event.picoseconds.reset();
+  }
+  EXPECT_EQ(ToJson(result)["reports"][0]["events"], nlohmann::ordered_json::parse(R"([
+    {"picoseconds": null, "kind": "assertion", "index": 0},
+    {"picoseconds": null, "kind": "record", "index": 0}])"));
   EXPECT_FALSE(document["reports"][0].contains("io"));
 
   result.ioTraced = true;

@@ -1,3 +1,4 @@
+#include "Tests/Support/WholeFile.h"
 #include "Tests/Tool/ProgramRun.h"
 
 #include <fcntl.h>
@@ -7,7 +8,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 extern char** environ;
@@ -16,12 +16,7 @@ namespace vorel::sim::test {
 
 namespace {
 
-std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
+using vorel::test::ReadWholeText;
 
 std::filesystem::path TemporaryPath(const std::string& name) {
   return std::filesystem::temp_directory_path() / ("vorel-tool-test-" + std::to_string(getpid()) + "-" + name);
@@ -56,8 +51,8 @@ ProgramRun RunProgram(const std::string& program, const std::vector<std::string>
 
   ProgramRun run;
   run.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  run.out = ReadFile(out);
-  run.err = ReadFile(err);
+  run.out = ReadWholeText(out);
+  run.err = ReadWholeText(err);
   std::filesystem::remove(out);
   std::filesystem::remove(err);
   return run;

@@ -124,6 +124,47 @@ TEST(TextReport, AStagesEventsInTheOrderTheyHappened) {
   EXPECT_EQ(text.find("  result        EFI_SUCCESS\n", after), std::string::npos) << "the result is shown once";
 }
 
+// A machine without virtual time (QEMU) gives its events in order but untimed:
+// the lines come in that order, none with a time, and the result still once.
+TEST(TextReport, UntimedEventsInTheirOrderWithoutATime) {
+  SimulationResult result;
+  result.start.registered = true;
+  result.start.status = 0;
+  result.start.events = {{StageEvent::Kind::kResult, 0, std::nullopt}};
+  ReportResult& report = result.reports.emplace_back();
+  report.report = 1;
+  report.result = 0x80000002;
+  report.records = {{1, {0xBF, 0x01}}, {1, {0xBF, 0x02, 0x03}}};
+  report.diagnostics.assertions = {{"x.cpp", 7, "Size > 0"}};
+  report.diagnostics.arrival = {Diagnostics::Kind::kAssertion};
+  report.events = {{StageEvent::Kind::kRecord, 0, std::nullopt},
+                   {StageEvent::Kind::kAssertion, 0, std::nullopt},
+                   {StageEvent::Kind::kRecord, 1, std::nullopt},
+                   {StageEvent::Kind::kResult, 0, std::nullopt}};
+  const std::string text = WriteText(result);
+  const std::vector<std::string> lines{
+      "\n  status        EFI_SUCCESS, worker registered\n",
+      "\n  record 1: Log(kind 1, 2 bytes)\n",
+      "\n  ASSERT x.cpp(7): Size > 0\n",
+      "\n  record 2: Log(kind 1, 3 bytes)\n",
+      "\n  result        EFI_INVALID_PARAMETER\n",
+  };
+  std::size_t after = 0;
+  for (const std::string& line : lines) {
+    const std::size_t at = text.find(line, after);
+    ASSERT_NE(at, std::string::npos) << line << " after offset " << after << " in\n" << text;
+    after = at + line.size() - 1;
+  }
+  EXPECT_EQ(text.find(" us "), std::string::npos) << "no time shown where none was kept:\n" << text;
+  EXPECT_NE(text.find("\n  no virtual time on this machine: each stage's events in the order they came, untimed\n"),
+            std::string::npos)
+      << "and the text says so:\n" << text;
+  report.events.front().picoseconds = 1000000;
+  EXPECT_EQ(WriteText(result).find("no virtual time"), std::string::npos) << "a timed run says nothing of it";
+  EXPECT_EQ(text.find("result        EFI_INVALID_PARAMETER\n", after), std::string::npos) << "the result is shown once";
+  EXPECT_EQ(text.find("record 1: Log", text.find("record 2: Log")), std::string::npos) << "each record once";
+}
+
 // --profile's table comes before the summary line, which ends the text, and
 // never with the summary alone or the records alone.
 TEST(TextReport, TheProfileComesBeforeTheSummaryLine) {

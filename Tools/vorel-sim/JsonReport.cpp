@@ -93,10 +93,12 @@ const char* EventKind(StageEvent::Kind kind) {
 
 // The stage's events in order: each names its entry of the stage's "records",
 // "messages" or "assertions" by index, and the result says what was returned.
+// A machine without virtual time gives null picoseconds.
 Json Events(const std::vector<StageEvent>& events, const std::optional<std::uint32_t>& result) {
   Json list = Json::array();
   for (const StageEvent& event : events) {
-    Json entry = {{"picoseconds", event.picoseconds}, {"kind", EventKind(event.kind)}};
+    Json entry = {{"picoseconds", event.picoseconds ? Json(*event.picoseconds) : Json(nullptr)},
+                  {"kind", EventKind(event.kind)}};
     if (event.kind == StageEvent::Kind::kResult) {
       entry["status"] = Status(result);
     } else {

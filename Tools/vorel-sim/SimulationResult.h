@@ -69,7 +69,8 @@ struct StageEvent {
   enum class Kind { kMessage, kAssertion, kRecord, kResult };
   Kind kind = Kind::kResult;
   std::size_t index = 0;
-  std::uint64_t picoseconds = 0;
+  // Empty on a machine that keeps no virtual time (QEMU): the order alone is known there.
+  std::optional<std::uint64_t> picoseconds;
 
   bool operator==(const StageEvent&) const = default;
 };
@@ -132,7 +133,7 @@ struct Fault {
 };
 
 struct SimulationResult {
-  // "emulated" or "native".
+  // "emulated", "native" or "ovmf".
   std::string runner;
   std::string scenario;
   StartResult start;

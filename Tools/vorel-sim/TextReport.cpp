@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include "Hardware/RealTimeClock.h"
 #include "Platform/Rendering/DiagnosticText.h"
 #include "RecordLayout.h"
@@ -86,16 +88,17 @@ struct StageView {
   std::string resultLine;
 };
 
-// The stage's events in the order they happened, each after its virtual time;
-// then, without a time, whatever the events do not account for (a result put
-// together by hand, a stage cut short by a fault before it returned).
+// The stage's events in the order they happened, each after its virtual time
+// where the machine keeps one; then, without a time, whatever the events do not
+// account for (a result put together by hand, a stage cut short by a fault
+// before it returned).
 void WriteStageEvents(Out out, const StageView& stage, const TextStyle& style) {
   std::vector<bool> recordShown(stage.records.size());
   std::vector<bool> messageShown(stage.diagnostics.messages.size());
   std::vector<bool> assertionShown(stage.diagnostics.assertions.size());
   bool resultShown = false;
   for (const StageEvent& event : stage.events) {
-    const std::string at = VirtualTimeText(event.picoseconds) + "  ";
+    const std::string at = event.picoseconds ? VirtualTimeText(*event.picoseconds) + "  " : "";
     switch (event.kind) {
       case StageEvent::Kind::kRecord:
         if (event.index < stage.records.size()) {
@@ -280,6 +283,19 @@ void WriteRecordsOnly(Out out, const SimulationResult& result, const TextStyle& 
   }
 }
 
+// Whether the run's events are all untimed: a machine that keeps no virtual time.
+bool EventsUntimed(const SimulationResult& result) {
+  bool any = false;
+  const auto untimed = [&any](const std::vector<StageEvent>& events) {
+    any = any || !events.empty();
+    return std::none_of(events.begin(), events.end(), [](const StageEvent& event) { return event.picoseconds; });
+  };
+  return untimed(result.start.events) &&
+         std::all_of(result.reports.begin(), result.reports.end(),
+                     [&untimed](const ReportResult& report) { return untimed(report.events); }) &&
+         any;
+}
+
 std::size_t Total(const SimulationResult& result, std::size_t (*count)(const Diagnostics&)) {
   std::size_t total = count(result.start.diagnostics);
   for (const ReportResult& report : result.reports) {
@@ -318,7 +334,11 @@ std::string WriteText(const SimulationResult& result, const TextOptions& options
     case TextDetail::kFull:
       break;
   }
-  fmt::format_to(out, "vorel-sim: {} ({})\n\n", result.scenario, result.runner);
+  fmt::format_to(out, "vorel-sim: {} ({})\n", result.scenario, result.runner);
+  if (EventsUntimed(result)) {
+    fmt::format_to(out, "  no virtual time on this machine: each stage's events in the order they came, untimed\n");
+  }
+  fmt::format_to(out, "\n");
   WriteStart(out, result.start, result.ioTraced, style);
   for (const ReportResult& report : result.reports) {
     WriteReport(out, report, result.start.registered, result.ioTraced, style);

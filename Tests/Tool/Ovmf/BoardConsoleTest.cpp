@@ -52,6 +52,58 @@ TEST(BoardConsoleTest, RecordsResultsAndAddressesGoToTheReportTheyFollow) {
   EXPECT_EQ(console.reports[1].result, 0x80000002u);
   EXPECT_EQ(console.replayEnd, "replayed");
   EXPECT_EQ(console.replayEndValue, 2u);
+
+  // The order the lines came in, untimed: QEMU keeps no virtual time.
+  using Kind = StageEvent::Kind;
+  EXPECT_EQ(console.reports[0].events, (std::vector<StageEvent>{{Kind::kRecord, 0, std::nullopt},
+                                                                {Kind::kRecord, 1, std::nullopt},
+                                                                {Kind::kResult, 0, std::nullopt}}));
+  EXPECT_EQ(console.reports[1].events, (std::vector<StageEvent>{{Kind::kResult, 0, std::nullopt}}));
+}
+
+// A record the worker logs while a nested report runs comes before the outer
+// report's result: the events keep that order, whatever the lists hold.
+TEST(BoardConsoleTest, EventsKeepTheOrderOfTheirLines) {
+  const BoardConsole console = ReadBoardConsole(
+      "vorel-replay report 00000000\n"
+      "vorel-record 00000001 0001 0A\n"
+      "vorel-replay address 0EF3E480\n"
+      "vorel-record 00000001 0001 0B\n"
+      "vorel-replay result 80000002\n");
+  ASSERT_EQ(console.reports.size(), 1u);
+  using Kind = StageEvent::Kind;
+  EXPECT_EQ(console.reports[0].events, (std::vector<StageEvent>{{Kind::kRecord, 0, std::nullopt},
+                                                                {Kind::kRecord, 1, std::nullopt},
+                                                                {Kind::kResult, 0, std::nullopt}}));
+  EXPECT_EQ(console.reports[0].records[1].bytes, std::vector<std::uint8_t>{0x0B});
+}
+
+// The board's last line ends what is read: the firmware boots on and its
+// status codes can bring more records, and QEMU may be stopped halfway through
+// a line. A last line without its end is not read either.
+TEST(BoardConsoleTest, NothingAfterTheBoardsLastLineAndNoUnendedLineIsRead) {
+  const std::string replay =
+      "vorel-replay report 00000000\n"
+      "vorel-record 00000001 0001 0A\n"
+      "vorel-replay result 00000000\n"
+      "vorel-replay replayed 00000001\n";
+  const std::string end = "vorel-board clock-end 540026000900041403242602008020\n";
+  const std::vector<std::pair<const char*, std::string>> cases = {
+      {"a record after the end", replay + end + "vorel-record 00000001 0001 0C\n"},
+      {"a half-written record after the end", replay + end + "vorel-record 00000001 00"},
+      {"a line that does not read after the end", replay + end + "vorel-board started\n"},
+      {"a half-written end line", replay + "vorel-board clock-end 5400260009"},
+  };
+  for (const auto& [name, text] : cases) {
+    SCOPED_TRACE(name);
+    const BoardConsole console = ReadBoardConsole(text);
+    ASSERT_EQ(console.reports.size(), 1u);
+    EXPECT_EQ(console.reports[0].records.size(), 1u);
+    EXPECT_EQ(console.reports[0].events.size(), 2u);
+    EXPECT_EQ(console.replayEnd, "replayed");
+  }
+  EXPECT_FALSE(ReadBoardConsole(replay + "vorel-board clock-end 5400260009").clockEnd) << "not yet written";
+  EXPECT_TRUE(ReadBoardConsole(replay + end).clockEnd);
 }
 
 TEST(BoardConsoleTest, AReportWithoutAResultLineHasNone) {

@@ -1,8 +1,9 @@
 // The module in a real firmware: QEMU's q35 PC under Debian's 32-bit OVMF, its
 // PEI Foundation dispatching the module's firmware file. Two boots, each
 // bounded in time and killed at its end: the default boot's reports give, on
-// QEMU, the records the emulated and the native runs give, byte for byte and in
-// the same calls (the qemu board's, on the modelled PC); and a firmware holding the module but not the board's PEIM
+// QEMU, the records the emulated and the native runs give, byte for byte, in
+// the same calls and in the same order as the results (the qemu board's, on the
+// modelled PC); and a firmware holding the module but not the board's PEIM
 // still reaches the shell (the module waits for the handler PPI, harmlessly).
 #include <gtest/gtest.h>
 
@@ -44,6 +45,28 @@ std::vector<std::pair<json, json>> RecordsOf(const ProgramRun& run) {
   return reports;
 }
 
+// Each stage's events (the start-up, then every report) without their times,
+// and without messages, which only the modelled PC has (its controller sets a
+// print level; QEMU's settings read 0xFF, print level 0).
+std::vector<json> TimelinesOf(const json& document) {
+  std::vector<json> timelines;
+  const auto add = [&timelines](const json& stage) {
+    json timeline = json::array();
+    for (json event : stage.at("events")) {
+      if (event.at("kind") != "message") {
+        event.erase("picoseconds");
+        timeline.push_back(std::move(event));
+      }
+    }
+    timelines.push_back(std::move(timeline));
+  };
+  add(document.at("start"));
+  for (const json& report : document.at("reports")) {
+    add(report);
+  }
+  return timelines;
+}
+
 // The default boot with its clock set to the start of its minute. Records keep
 // the minute, not the second, and QEMU's clock runs while the firmware boots (a
 // few seconds before the reports are made): from 09:26:53 a slow machine could
@@ -75,6 +98,13 @@ TEST(OvmfMachineTest, TheDefaultBootsRecordsOnQemuAreTheEmulatedAndNativeRunsRec
     records += report.first.size();
   }
   EXPECT_EQ(records, 8u) << "the records arrived";
+  const std::vector<json> timelineOnQemu = TimelinesOf(document);
+  for (const json& stage : {document.at("start"), document.at("reports").at(0), document.at("reports").at(6)}) {
+    ASSERT_FALSE(stage.at("events").empty()) << stage;
+    for (const json& event : stage.at("events")) {
+      EXPECT_TRUE(event.at("picoseconds").is_null()) << "QEMU keeps no virtual time: " << event;
+    }
+  }
 
   // The qemu board on the modelled PC: emulated, and natively from the native
   // build made for that board.
@@ -90,6 +120,12 @@ TEST(OvmfMachineTest, TheDefaultBootsRecordsOnQemuAreTheEmulatedAndNativeRunsRec
       SCOPED_TRACE("report " + std::to_string(index + 1));
       EXPECT_EQ(onQemu[index].first, expected[index].first) << "records, time stamps included";
       EXPECT_EQ(onQemu[index].second, expected[index].second) << "the worker's result";
+    }
+    const std::vector<json> expectedTimeline = TimelinesOf(json::parse(modelled.out));
+    ASSERT_EQ(expectedTimeline.size(), timelineOnQemu.size());
+    for (std::size_t stage = 0; stage < expectedTimeline.size(); stage++) {
+      EXPECT_EQ(timelineOnQemu[stage], expectedTimeline[stage])
+          << (stage == 0 ? "the start-up's" : "report " + std::to_string(stage) + "'s") << " events in the same order";
     }
   }
 }

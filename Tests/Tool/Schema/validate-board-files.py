@@ -34,6 +34,14 @@ def toml_text(document):
     return "\n".join(lines) + "\n"
 
 
+def generate(generator, folder, document):
+    """vorel-board run on the document, written as a board file in the folder."""
+    board = pathlib.Path(folder) / "board.toml"
+    board.write_text(toml_text(document))
+    return board, subprocess.run([generator, str(board), str(pathlib.Path(folder) / "sources")],
+                                 capture_output=True, text=True, check=False)
+
+
 def main():
     generator, schema_path, boards = sys.argv[1], pathlib.Path(sys.argv[2]), pathlib.Path(sys.argv[3])
     schema = json.loads(schema_path.read_text())
@@ -80,18 +88,12 @@ def main():
             if validator.is_valid(document):
                 failures += 1
                 print(f"the schema accepts {description}")
-            board = pathlib.Path(folder) / "board.toml"
-            board.write_text(toml_text(document))
-            done = subprocess.run([generator, str(board), str(pathlib.Path(folder) / "sources")],
-                                  capture_output=True, text=True, check=False)
+            board, done = generate(generator, folder, document)
             if done.returncode != 1 or not done.stderr.startswith(f"error: {board}:"):
                 failures += 1
                 print(f"vorel-board does not refuse {description}: status {done.returncode}, {done.stderr!r}")
         # And both take the sample itself, written back the same way.
-        board = pathlib.Path(folder) / "board.toml"
-        board.write_text(toml_text(sample))
-        done = subprocess.run([generator, str(board), str(pathlib.Path(folder) / "sources")],
-                              capture_output=True, text=True, check=False)
+        _, done = generate(generator, folder, sample)
         if done.returncode != 0:
             failures += 1
             print(f"vorel-board refuses the default board written back: {done.stderr}")

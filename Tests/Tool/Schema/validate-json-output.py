@@ -5,7 +5,10 @@ an independent validator (Debian's python3-jsonschema). Also checks that the
 schema refuses documents with a wrong or a missing key, so a schema that
 accepts anything fails here.
 
-    validate-json-output.py PROGRAM SCHEMA SCENARIO_FOLDER
+With a MACHINE, only the default boot runs, on that machine (the ovmf machine
+boots QEMU once; its untimed events are among what the schema checks).
+
+    validate-json-output.py PROGRAM SCHEMA SCENARIO_FOLDER [MACHINE]
 """
 import copy
 import json
@@ -28,15 +31,17 @@ def run(program, arguments):
 
 def main():
     program, schema_path, scenarios = sys.argv[1], pathlib.Path(sys.argv[2]), pathlib.Path(sys.argv[3])
+    machine = sys.argv[4:5]
     schema = json.loads(schema_path.read_text())
     jsonschema.Draft202012Validator.check_schema(schema)
     validator = jsonschema.Draft202012Validator(schema)
     failures = 0
     validated = 0
     sample = None
-    for scenario in sorted(scenarios.glob("*.toml")):
+    for scenario in sorted(scenarios.glob("default-boot.toml" if machine else "*.toml")):
         # The trace adds the same access objects to any document: one traced run checks them.
-        for extra in ([], ["--trace-io"]) if scenario.name == "default-boot.toml" else ([],):
+        runs = ([], ["--trace-io"]) if scenario.name == "default-boot.toml" else ([],)
+        for extra in (["--machine", *machine],) if machine else runs:
             document = run(program, [str(scenario), *extra])
             for error in validator.iter_errors(document):
                 failures += 1

@@ -3,20 +3,12 @@
 
 #include "Platform/Machine/PciHostBridge.h"
 #include "Tests/Support/NativeBoard.h"
+#include "Tests/Support/TaggedPciFunction.h"
 
 namespace vorel::test {
 namespace {
 
 using machine::AccessWidth;
-
-class Register0xFunction : public machine::PciFunction {
- public:
-  std::uint32_t ReadConfig32(std::uint8_t registerOffset) override {
-    offsets.push_back(registerOffset);
-    return 0x11223300u | registerOffset;
-  }
-  std::vector<std::uint8_t> offsets;
-};
 
 class PciHostBridgeTest : public BoardTest {
  protected:
@@ -27,7 +19,7 @@ class PciHostBridgeTest : public BoardTest {
     return machine.bus.Read(port, width, true);
   }
 
-  Register0xFunction function;
+  TaggedPciFunction function{0x11223300u};
 };
 
 TEST_F(PciHostBridgeTest, AConfigurationReadReachesTheFunctionAtItsPlace) {
@@ -60,7 +52,7 @@ TEST_F(PciHostBridgeTest, OnlyADwordWriteLatchesTheAddress) {
 }
 
 TEST_F(PciHostBridgeTest, APlaceTakesOneFunction) {
-  Register0xFunction other;
+  TaggedPciFunction other{0x11223300u};
   EXPECT_THROW(machine.board.pciHostBridge.Attach(0, 3, 1, other), std::logic_error);
 }
 

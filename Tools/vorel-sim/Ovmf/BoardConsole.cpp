@@ -61,13 +61,19 @@ BoardConsole ReadBoardConsole(const std::string& text) {
   BoardConsole console;
   std::istringstream lines(text);
   std::string line;
-  while (std::getline(lines, line)) {
+  while (!console.clockEnd && std::getline(lines, line) && !lines.eof()) {
     std::istringstream fields(line);
     std::string prefix, what, value;
     if (StartsWith(line, BOARD_LINE_RECORD)) {
       fields >> prefix;
       LoggedRecord record = RecordOf(fields, line);
-      (console.reports.empty() ? console.recordsBeforeReplay : console.reports.back().records).push_back(std::move(record));
+      if (console.reports.empty()) {
+        console.recordsBeforeReplay.push_back(std::move(record));
+      } else {
+        ReplayedOnBoard& report = console.reports.back();
+        report.events.push_back({StageEvent::Kind::kRecord, report.records.size(), std::nullopt});
+        report.records.push_back(std::move(record));
+      }
     } else if (StartsWith(line, BOARD_LINE_BOARD)) {
       fields >> prefix >> what >> value;
       if (what + " " == BOARD_OUTCOME_ROUTER) {
@@ -93,6 +99,7 @@ BoardConsole ReadBoardConsole(const std::string& text) {
         console.reports.back().address = number;
       } else if (what + " " == BOARD_OUTCOME_RESULT && !console.reports.empty()) {
         console.reports.back().result = number;
+        console.reports.back().events.push_back({StageEvent::Kind::kResult, 0, std::nullopt});
       } else if (what + " " == BOARD_OUTCOME_REPLAYED || what + " " == BOARD_OUTCOME_NO_FILE ||
                  what + " " == BOARD_OUTCOME_BAD_FILE) {
         console.replayEnd = what;

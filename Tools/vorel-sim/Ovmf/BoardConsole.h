@@ -1,8 +1,10 @@
 // What the QEMU board's PEIM wrote to the debug console, read back: the router
 // registration, then for each replayed report its records, the reporter's
-// payload address and what the worker returned. The line format is
+// payload address and what the worker returned, and the order in which the
+// records and the result came. The line format is
 // Platform/QemuBoardPeim/BoardLines.h; other lines (the firmware's own) are
-// passed over.
+// passed over, and so is everything after the board's last line (the firmware
+// boots on) and a last line not yet ended (QEMU writes a byte at a time).
 #pragma once
 
 #include <cstdint>
@@ -18,6 +20,9 @@ struct ReplayedOnBoard {
   std::optional<std::uint32_t> address;
   std::optional<std::uint32_t> result;
   std::vector<LoggedRecord> records;
+  // The records and the result in the order their lines came; QEMU keeps no
+  // virtual time, so none has a time.
+  std::vector<StageEvent> events;
 };
 
 struct BoardConsole {

@@ -156,7 +156,7 @@ SimulationResult RunOnOvmf(const Scenario& scenario, const RunOptions& options, 
   boot.folder = folder.Path();
   boot.extraArguments = {"-fw_cfg", "name=opt/vorel/reports,file=" + (folder.Path() / kReportsFile).string(),
                          "-rtc", RtcBase(scenario.clock.time)};
-  boot.untilDebugConsoleShows = kReplayEnded;
+  boot.untilDebugConsoleLine = kReplayEnded;
   boot.bound = machine.bound;
   const QemuBootResult booted = BootQemu(boot);
   const BoardConsole console = ReadBoardConsole(booted.debugConsole);
@@ -179,6 +179,7 @@ SimulationResult RunOnOvmf(const Scenario& scenario, const RunOptions& options, 
   result.start.registered = !console.reports.empty() || console.replayEnd.has_value();
   if (result.start.registered) {
     result.start.status = kSuccess;
+    result.start.events = {{StageEvent::Kind::kResult, 0, std::nullopt}};
   }
   result.start.clockBefore = console.clockBefore.value_or(ClockRegisters{});
   result.start.clockAfter = console.clockAfter.value_or(ClockRegisters{});
@@ -191,6 +192,7 @@ SimulationResult RunOnOvmf(const Scenario& scenario, const RunOptions& options, 
     }
     report.result = replayed.result;
     report.records = replayed.records;
+    report.events = replayed.events;
     result.reports.push_back(std::move(report));
   }
   if (!booted.reached) {

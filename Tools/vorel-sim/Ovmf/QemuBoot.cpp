@@ -78,6 +78,16 @@ std::vector<std::string> Arguments(const QemuBoot& boot) {
   return arguments;
 }
 
+// Whether the text holds a line that starts with `start` and has been ended.
+bool HoldsEndedLine(const std::string& text, const std::string& start) {
+  for (std::size_t at = text.find(start); at != std::string::npos; at = text.find(start, at + 1)) {
+    if ((at == 0 || text[at - 1] == '\n') && text.find('\n', at + start.size()) != std::string::npos) {
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 QemuBootResult BootQemu(const QemuBoot& boot) {
@@ -116,7 +126,7 @@ QemuBootResult BootQemu(const QemuBoot& boot) {
     result.debugConsole = ReadText(boot.folder / kDebugConsoleFile);
     result.serial = ReadText(boot.folder / kSerialFile);
     result.elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-    if ((!boot.untilDebugConsoleShows.empty() && result.debugConsole.find(boot.untilDebugConsoleShows) != std::string::npos) ||
+    if ((!boot.untilDebugConsoleLine.empty() && HoldsEndedLine(result.debugConsole, boot.untilDebugConsoleLine)) ||
         (!boot.untilSerialShows.empty() && result.serial.find(boot.untilSerialShows) != std::string::npos)) {
       result.reached = true;
       break;

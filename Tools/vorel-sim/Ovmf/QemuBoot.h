@@ -19,8 +19,10 @@ struct QemuBoot {
   std::filesystem::path firmwareVariables;
   std::filesystem::path folder;
   std::vector<std::string> extraArguments;
-  // The boot has reached its point when the debug console (or the serial port) shows this.
-  std::string untilDebugConsoleShows;
+  // The boot has reached its point when the debug console holds a whole line
+  // starting with this (its end written too: QEMU writes the console a byte at
+  // a time, so a line can be seen half written), or the serial port shows this.
+  std::string untilDebugConsoleLine;
   std::string untilSerialShows;
   std::chrono::milliseconds bound{std::chrono::seconds(60)};
 };

@@ -4,6 +4,7 @@
 #include "Library/PciConfigAccess.h"
 #include "Platform/Machine/PciHostBridge.h"
 #include "Tests/Support/NativeBoard.h"
+#include "Tests/Support/TaggedPciFunction.h"
 
 namespace vorel::test {
 namespace {
@@ -16,16 +17,6 @@ using Texts = std::vector<std::string>;
 
 constexpr const char* kAddressAssertion = "((Address) & (~0xffff0ff | (3))) == 0";
 constexpr UINT32 kEarlierAddress = 0x00000CF8;  // an address port value with the enable bit clear
-
-// A function whose every register reads as a tag and its own offset.
-class TaggedFunction : public machine::PciFunction {
- public:
-  std::uint32_t ReadConfig32(std::uint8_t registerOffset) override {
-    offsets.push_back(registerOffset);
-    return 0xC0DE0000u | registerOffset;
-  }
-  std::vector<std::uint8_t> offsets;
-};
 
 class PciConfigAccessTest : public BoardTest {
  protected:
@@ -42,7 +33,7 @@ class PciConfigAccessTest : public BoardTest {
     return {In32(0xCF8, kEarlierAddress), Out32(0xCF8, encoded), In32(0xCFC, value), Out32(0xCF8, kEarlierAddress)};
   }
 
-  TaggedFunction function;
+  TaggedPciFunction function{0xC0DE0000u};
 };
 
 TEST_F(PciConfigAccessTest, ReadOfBus1Device0Function2Register0x24) {

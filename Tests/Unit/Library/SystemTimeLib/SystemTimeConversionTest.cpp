@@ -7,6 +7,7 @@
 #include "Hardware/RealTimeClock.h"
 #include "Library/SystemTimeLib.h"
 #include "Tests/Support/NativeMachine.h"
+#include "Tests/Unit/Library/SystemTimeLib/TestTimes.h"
 
 namespace vorel::test {
 namespace {
@@ -18,31 +19,7 @@ constexpr UINT8 kBcd12 = 0;
 constexpr UINT8 kBinary24 = RTC_B_BINARY | RTC_B_24_HOUR;
 constexpr UINT8 kBinary12 = RTC_B_BINARY;
 
-// Raw register values as GetTime gathers them; the rest of the structure patterned
-// so that a write to a field that must stay alone shows.
-EFI_TIME RawTime(UINT8 year, UINT8 month, UINT8 day, UINT8 hour, UINT8 minute, UINT8 second) {
-  EFI_TIME time;
-  std::memset(&time, 0xA5, sizeof time);
-  time.Year = year;
-  time.Month = month;
-  time.Day = day;
-  time.Hour = hour;
-  time.Minute = minute;
-  time.Second = second;
-  return time;
-}
-
-EFI_TIME ValidTime() {
-  EFI_TIME time{};
-  time.Year = 2024;
-  time.Month = 6;
-  time.Day = 15;
-  time.Hour = 12;
-  time.Minute = 30;
-  time.Second = 45;
-  time.TimeZone = EFI_UNSPECIFIED_TIMEZONE;
-  return time;
-}
+EFI_TIME ValidTime() { return MakeTime(2024, 6, 15, 12, 30, 45); }
 
 using SystemTimeConversionTest = MachineTest;
 
@@ -94,14 +71,7 @@ TEST_F(SystemTimeConversionTest, OnlyNanosecondIsWrittenBesideTheTimeFields) {
   EFI_TIME time = RawTime(0x99, 0x12, 0x31, 0x23, 0x59, 0x58);
   ASSERT_EQ(RtcFieldsToEfiTime(&time, 0x19, kBcd24), EFI_SUCCESS);
 
-  EFI_TIME expected;
-  std::memset(&expected, 0xA5, sizeof expected);
-  expected.Year = 1999;
-  expected.Month = 12;
-  expected.Day = 31;
-  expected.Hour = 23;
-  expected.Minute = 59;
-  expected.Second = 58;
+  EFI_TIME expected = TimeOverBytes(kRawTimePattern, 1999, 12, 31, 23, 59, 58);
   expected.Nanosecond = 0;
   EXPECT_EQ(std::memcmp(&time, &expected, sizeof time), 0);
 }

@@ -7,6 +7,7 @@
 #include "Library/SystemTimeLib.h"
 #include "Tests/Support/FirmwareFixture.h"
 #include "Tests/Support/NativeBoard.h"
+#include "Tests/Unit/Library/SystemTimeLib/TestTimes.h"
 
 namespace vorel::test {
 namespace {
@@ -52,19 +53,6 @@ class ClockSequence {
   std::uint8_t index_;
   Operations operations_;
 };
-
-EFI_TIME MakeTime(UINT16 year, UINT8 month, UINT8 day, UINT8 hour, UINT8 minute, UINT8 second) {
-  EFI_TIME time;
-  std::memset(&time, 0, sizeof time);
-  time.Year = year;
-  time.Month = month;
-  time.Day = day;
-  time.Hour = hour;
-  time.Minute = minute;
-  time.Second = second;
-  time.TimeZone = EFI_UNSPECIFIED_TIMEZONE;
-  return time;
-}
 
 // A board whose clock index port has bit 7 set, with the Foundation booted for the
 // delays of the clock's wait, and a known time-zone record.
