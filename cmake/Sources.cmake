@@ -30,7 +30,8 @@ set(VOREL_MODULE_FLAGS
 
 # The QEMU board's PEIM: freestanding, built as an image only (it drives QEMU's
 # own devices); it replays reports with the substitute firmware's reporter, callback
-# table and worker-result log.
+# table and worker-result log, and tells the module's diagnostics records as its
+# listener does.
 file(GLOB VOREL_QEMU_BOARD_PEIM_SOURCES CONFIGURE_DEPENDS ${VOREL_SOURCE_ROOT}/Platform/QemuBoardPeim/*.cpp)
 list(APPEND VOREL_QEMU_BOARD_PEIM_SOURCES
   ${VOREL_SOURCE_ROOT}/Platform/Firmware/EventReporter.cpp

@@ -1,7 +1,12 @@
 #include "Platform/DebugInfo/SourceLines.h"
 
+#include <dwarf.h>
+#include <libdwarf.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <memory>
+#include <type_traits>
 
 #include "Platform/Emulator/EmulatorError.h"
 
@@ -9,104 +14,16 @@ namespace vorel::emulator {
 
 namespace {
 
-// Standard opcodes of the line-number program.
-enum : std::uint8_t {
-  kExtendedOpcode = 0,
-  kCopy = 1,
-  kAdvancePc = 2,
-  kAdvanceLine = 3,
-  kSetFile = 4,
-  kSetColumn = 5,
-  kNegateStatement = 6,
-  kSetBasicBlock = 7,
-  kConstAddPc = 8,
-  kFixedAdvancePc = 9,
-};
+constexpr Dwarf_Unsigned kOldestVersion = 2;
+constexpr Dwarf_Unsigned kNewestVersion = 4;
+constexpr Dwarf_Small kIa32Size = 4;  // length fields of 32-bit DWARF, addresses of IA32
+constexpr Dwarf_Unsigned kCompilationFolder = 0;
 
-// Extended opcodes.
-enum : std::uint8_t {
-  kEndSequence = 1,
-  kSetAddress = 2,
-  kDefineFile = 3,
-};
-
-constexpr std::uint32_t kDwarf64Escape = 0xFFFFFFFF;
-constexpr std::uint16_t kOldestVersion = 2;
-constexpr std::uint16_t kNewestVersion = 4;
-constexpr std::uint16_t kFirstVersionWithOperationCount = 4;
-constexpr std::uint8_t kUlebMoreBit = 0x80;
-constexpr std::uint8_t kUlebValueBits = 0x7F;
-constexpr unsigned kUlebBitsPerByte = 7;
-constexpr std::uint8_t kSlebSignBit = 0x40;
-
-// Reads little-endian values and LEB128 numbers, failing past its end.
-class Cursor {
- public:
-  Cursor(std::span<const std::uint8_t> bytes, std::size_t offset, std::size_t end, const std::string& source)
-      : bytes_(bytes), offset_(offset), end_(end), source_(source) {}
-
-  std::size_t Offset() const { return offset_; }
-  bool AtEnd() const { return offset_ >= end_; }
-  void Seek(std::size_t offset) { offset_ = offset; }
-
-  std::uint64_t Fixed(unsigned size) {
-    Need(size);
-    std::uint64_t value = 0;
-    for (unsigned index = 0; index < size; ++index) {
-      value |= std::uint64_t{bytes_[offset_ + index]} << (8 * index);
-    }
-    offset_ += size;
-    return value;
-  }
-  std::uint8_t Byte() { return static_cast<std::uint8_t>(Fixed(1)); }
-  std::uint64_t Uleb() { return Leb(false); }
-  std::int64_t Sleb() { return static_cast<std::int64_t>(Leb(true)); }
-  std::string String() {
-    std::string text;
-    for (std::uint8_t byte = Byte(); byte != 0; byte = Byte()) {
-      text.push_back(static_cast<char>(byte));
-    }
-    return text;
-  }  // LEB128: seven bits a byte, lowest first; a signed one extends its last sign bit.
-  std::uint64_t Leb(bool isSigned) {
-    std::uint64_t value = 0;
-    unsigned shift = 0;
-    std::uint8_t byte;
-    do {
-      byte = Byte();
-      if (shift < 64) {
-        value |= static_cast<std::uint64_t>(byte & kUlebValueBits) << shift;
-      }
-      shift += kUlebBitsPerByte;
-    } while (byte & kUlebMoreBit);
-    if (isSigned && shift < 64 && (byte & kSlebSignBit)) {
-      value |= ~std::uint64_t{0} << shift;
-    }
-    return value;
-  }
-
-  void Skip(std::uint64_t count) {
-    Need(count);
-    offset_ += count;
-  }
-  [[noreturn]] void Fail(const std::string& what) const {
-    char offset[16];
-    std::snprintf(offset, sizeof offset, "0x%zx", offset_);
-    throw EmulatorError(source_ + ": line table at " + offset + ": " + what);
-  }
-
- private:
-  void Need(std::uint64_t count) const {
-    if (count > end_ - std::min(offset_, end_)) {
-      Fail("runs past the end of its unit");
-    }
-  }
-
-  std::span<const std::uint8_t> bytes_;
-  std::size_t offset_;
-  std::size_t end_;
-  const std::string& source_;
-};
+std::string Hex(Dwarf_Unsigned value) {
+  char text[24];
+  std::snprintf(text, sizeof text, "0x%llx", static_cast<unsigned long long>(value));
+  return text;
+}
 
 std::string JoinPath(const std::string& directory, const std::string& name) {
   if (directory.empty() || directory == "." || name.starts_with('/')) {
@@ -122,53 +39,186 @@ std::string WithoutDotPrefix(std::string path) {
   return path;
 }
 
-struct UnitHeader {
-  std::uint8_t minimumInstructionLength = 1;
-  bool defaultIsStatement = true;
-  std::int8_t lineBase = 0;
-  std::uint8_t lineRange = 1;
-  std::uint8_t opcodeBase = 1;
-  std::vector<std::uint8_t> standardOpcodeLengths;
-  std::vector<std::string> directories;  // index 0 is the compilation folder
-  std::vector<std::string> files;        // index 0 unused before DWARF 5
+// Hands libdwarf the sections straight from memory, so a debug image read from
+// bytes needs no file.
+class SectionAccess {
+ public:
+  explicit SectionAccess(std::span<const NamedSection> sections) : sections_(sections) {}
+  SectionAccess(const SectionAccess&) = delete;
+  SectionAccess& operator=(const SectionAccess&) = delete;
+
+  Dwarf_Obj_Access_Interface* Interface() { return &interface_; }
+
+ private:
+  static const SectionAccess& Of(void* object) { return *static_cast<const SectionAccess*>(object); }
+
+  static int SectionInfo(void* object, Dwarf_Half index, Dwarf_Obj_Access_Section* info, int*) {
+    *info = {};
+    if (index >= Of(object).sections_.size()) {
+      return DW_DLV_NO_ENTRY;
+    }
+    const NamedSection& section = Of(object).sections_[index];
+    info->addr = section.virtualAddress;
+    info->size = section.bytes.size();
+    info->name = section.name.c_str();
+    return DW_DLV_OK;
+  }
+  static Dwarf_Endianness ByteOrder(void*) { return DW_OBJECT_LSB; }
+  static Dwarf_Small Ia32Size(void*) { return kIa32Size; }
+  static Dwarf_Unsigned SectionCount(void* object) { return Of(object).sections_.size(); }
+  static int LoadSection(void* object, Dwarf_Half index, Dwarf_Small** data, int*) {
+    if (index >= Of(object).sections_.size()) {
+      return DW_DLV_NO_ENTRY;
+    }
+    // libdwarf only reads what it loads: nothing is relocated.
+    *data = const_cast<Dwarf_Small*>(Of(object).sections_[index].bytes.data());
+    return DW_DLV_OK;
+  }
+
+  static constexpr Dwarf_Obj_Access_Methods kMethods{SectionInfo, ByteOrder, Ia32Size, Ia32Size,
+                                                     SectionCount, LoadSection, nullptr};
+
+  std::span<const NamedSection> sections_;
+  Dwarf_Obj_Access_Interface interface_{this, &kMethods};
 };
 
-std::string ReadFileEntry(Cursor& cursor, const UnitHeader& header, std::string name) {
-  const std::uint64_t directory = cursor.Uleb();
-  cursor.Uleb();  // modification time
-  cursor.Uleb();  // length
-  if (directory >= header.directories.size()) {
-    cursor.Fail("file " + name + " names directory " + std::to_string(directory) + " of " +
-                std::to_string(header.directories.size()));
+// One libdwarf session over the sections of `source`; every failure becomes an
+// EmulatorError naming `source`, what was being read and libdwarf's reason.
+class DwarfReader {
+ public:
+  DwarfReader(std::span<const NamedSection> sections, std::string source)
+      : access_(sections), source_(std::move(source)) {
+    Dwarf_Error error = nullptr;
+    const int result = dwarf_object_init_b(access_.Interface(), nullptr, nullptr, DW_GROUPNUMBER_ANY, &debug_, &error);
+    if (result == DW_DLV_NO_ENTRY) {
+      debug_ = nullptr;  // no DWARF at all
+    } else {
+      Check(result, error, "the DWARF sections");
+    }
   }
-  return WithoutDotPrefix(JoinPath(header.directories[directory], name));
+  ~DwarfReader() {
+    if (debug_ != nullptr) {
+      Dwarf_Error error = nullptr;
+      dwarf_object_finish(debug_, &error);
+    }
+  }
+  DwarfReader(const DwarfReader&) = delete;
+  DwarfReader& operator=(const DwarfReader&) = delete;
+
+  Dwarf_Debug Debug() const { return debug_; }
+
+  // DW_DLV_OK or DW_DLV_NO_ENTRY; an error is thrown.
+  int Check(int result, const Dwarf_Error& error, const std::string& what) const {
+    if (result == DW_DLV_ERROR) {
+      std::string reason = error != nullptr ? dwarf_errmsg(error) : "no reason given";
+      dwarf_dealloc(debug_, error, DW_DLA_ERROR);
+      Fail(what, reason);
+    }
+    return result;
+  }
+  [[noreturn]] void Fail(const std::string& what, const std::string& reason) const {
+    throw EmulatorError(source_ + ": " + what + ": " + reason);
+  }
+
+ private:
+  SectionAccess access_;
+  std::string source_;
+  Dwarf_Debug debug_ = nullptr;
+};
+
+struct DieRelease {
+  Dwarf_Debug debug;
+  void operator()(Dwarf_Die die) const { dwarf_dealloc(debug, die, DW_DLA_DIE); }
+};
+using DieHandle = std::unique_ptr<std::remove_pointer_t<Dwarf_Die>, DieRelease>;
+
+struct LineContextRelease {
+  void operator()(Dwarf_Line_Context context) const { dwarf_srclines_dealloc_b(context); }
+};
+using LineContextHandle = std::unique_ptr<std::remove_pointer_t<Dwarf_Line_Context>, LineContextRelease>;
+
+// Names a unit's line table in messages by where it starts in .debug_line.
+std::string LineTableOf(const DwarfReader& reader, Dwarf_Die unit, const std::string& unitWhere) {
+  Dwarf_Error error = nullptr;
+  Dwarf_Attribute attribute = nullptr;
+  if (reader.Check(dwarf_attr(unit, DW_AT_stmt_list, &attribute, &error), error, unitWhere) != DW_DLV_OK) {
+    return unitWhere;
+  }
+  Dwarf_Off offset = 0;
+  const int result = dwarf_global_formref(attribute, &offset, &error);
+  dwarf_dealloc(reader.Debug(), attribute, DW_DLA_ATTR);
+  reader.Check(result, error, unitWhere);
+  return "line table at " + Hex(offset);
 }
 
-UnitHeader ReadUnitHeader(Cursor& cursor, std::uint16_t version) {
-  UnitHeader header;
-  header.minimumInstructionLength = cursor.Byte();
-  if (version >= kFirstVersionWithOperationCount && cursor.Byte() != 1) {
-    cursor.Fail("more than one operation per instruction (VLIW) is not read");
+// The files of one line table by their numbers in its rows, named as the
+// build recorded them (directory 0 is the compilation folder).
+struct UnitFiles {
+  Dwarf_Signed first = 0;
+  std::vector<std::string> paths;
+};
+
+UnitFiles ReadFiles(const DwarfReader& reader, Dwarf_Line_Context context, const std::string& where) {
+  Dwarf_Error error = nullptr;
+  UnitFiles files;
+  Dwarf_Signed count = 0;
+  Dwarf_Signed end = 0;
+  reader.Check(dwarf_srclines_files_indexes(context, &files.first, &count, &end, &error), error, where);
+  for (Dwarf_Signed index = files.first; index < end; ++index) {
+    const char* name = nullptr;
+    Dwarf_Unsigned directory = 0;
+    reader.Check(dwarf_srclines_files_data_b(context, index, &name, &directory, nullptr, nullptr, nullptr, &error),
+                 error, where);
+    // libdwarf has checked the directory index against the table's list.
+    const char* folder = ".";
+    if (directory != kCompilationFolder) {
+      reader.Check(dwarf_srclines_include_dir_data(context, static_cast<Dwarf_Signed>(directory), &folder, &error),
+                   error, where);
+    }
+    files.paths.push_back(WithoutDotPrefix(JoinPath(folder, name)));
   }
-  header.defaultIsStatement = cursor.Byte() != 0;
-  header.lineBase = static_cast<std::int8_t>(cursor.Byte());
-  header.lineRange = cursor.Byte();
-  header.opcodeBase = cursor.Byte();
-  if (header.lineRange == 0 || header.opcodeBase == 0) {
-    cursor.Fail("line range and opcode base must not be 0");
+  return files;
+}
+
+// Appends the ranges of one unit's rows; `fileIndex` numbers a path in the
+// whole table when a row first names it.
+template <typename FileIndexOf>
+void AddUnit(const DwarfReader& reader, Dwarf_Line_Context context, const std::string& where,
+             std::vector<LineRange>& ranges, FileIndexOf fileIndex) {
+  Dwarf_Error error = nullptr;
+  const UnitFiles files = ReadFiles(reader, context, where);
+  Dwarf_Line* rows = nullptr;
+  Dwarf_Signed rowCount = 0;
+  reader.Check(dwarf_srclines_from_linecontext(context, &rows, &rowCount, &error), error, where);
+
+  // Each row starts a range that the next row of the same sequence ends.
+  std::optional<LineRange> open;
+  for (Dwarf_Signed index = 0; index < rowCount; ++index) {
+    Dwarf_Addr address = 0;
+    Dwarf_Unsigned line = 0;
+    Dwarf_Unsigned file = 0;
+    Dwarf_Bool endOfSequence = false;
+    reader.Check(dwarf_lineaddr(rows[index], &address, &error), error, where);
+    reader.Check(dwarf_lineno(rows[index], &line, &error), error, where);
+    reader.Check(dwarf_line_srcfileno(rows[index], &file, &error), error, where);
+    reader.Check(dwarf_lineendsequence(rows[index], &endOfSequence, &error), error, where);
+    if (open && address >= open->begin) {
+      open->end = static_cast<std::uint32_t>(address);
+      if (open->line != 0) {
+        ranges.push_back(*open);
+      }
+    }
+    open.reset();
+    if (endOfSequence) {
+      continue;
+    }
+    const Dwarf_Unsigned fileSlot = file - static_cast<Dwarf_Unsigned>(files.first);
+    if (file < static_cast<Dwarf_Unsigned>(files.first) || fileSlot >= files.paths.size()) {
+      reader.Fail(where, "row names file " + std::to_string(file) + " of " + std::to_string(files.paths.size()));
+    }
+    open = LineRange{static_cast<std::uint32_t>(address), 0, fileIndex(files.paths[fileSlot]),
+                     static_cast<std::uint32_t>(line)};
   }
-  for (unsigned opcode = 1; opcode < header.opcodeBase; ++opcode) {
-    header.standardOpcodeLengths.push_back(cursor.Byte());
-  }
-  header.directories.push_back(".");
-  for (std::string directory = cursor.String(); !directory.empty(); directory = cursor.String()) {
-    header.directories.push_back(directory);
-  }
-  header.files.emplace_back();
-  for (std::string name = cursor.String(); !name.empty(); name = cursor.String()) {
-    header.files.push_back(ReadFileEntry(cursor, header, std::move(name)));
-  }
-  return header;
 }
 
 }  // namespace
@@ -182,131 +232,49 @@ std::uint32_t SourceLines::FileIndex(const std::string& path) {
   return static_cast<std::uint32_t>(files_.size() - 1);
 }
 
-SourceLines SourceLines::Parse(std::span<const std::uint8_t> debugLine, const std::string& source) {
+SourceLines SourceLines::Parse(std::span<const NamedSection> sections, const std::string& source) {
   SourceLines table;
-  std::size_t unitStart = 0;
-  while (unitStart < debugLine.size()) {
-    Cursor lengthField(debugLine, unitStart, debugLine.size(), source);
-    const auto unitLength = static_cast<std::uint32_t>(lengthField.Fixed(4));
-    if (unitLength == kDwarf64Escape) {
-      lengthField.Fail("64-bit DWARF is not read");
+  const DwarfReader reader(sections, source);
+  if (reader.Debug() == nullptr) {
+    return table;
+  }
+  Dwarf_Error error = nullptr;
+  for (Dwarf_Unsigned unitOffset = 0;;) {
+    const std::string unitWhere = "the unit at .debug_info " + Hex(unitOffset);
+    Dwarf_Unsigned next = 0;  // libdwarf fills only the outputs asked for
+    if (reader.Check(dwarf_next_cu_header_d(reader.Debug(), true, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                            nullptr, nullptr, &next, nullptr, &error),
+                     error, unitWhere) == DW_DLV_NO_ENTRY) {
+      break;
     }
-    const std::size_t unitEnd = lengthField.Offset() + unitLength;
-    if (unitEnd > debugLine.size()) {
-      lengthField.Fail("unit of " + std::to_string(unitLength) + " bytes runs past the section");
+    unitOffset = next;
+    Dwarf_Die unitDie = nullptr;
+    if (reader.Check(dwarf_siblingof_b(reader.Debug(), nullptr, true, &unitDie, &error), error, unitWhere) ==
+        DW_DLV_NO_ENTRY) {
+      continue;
     }
-    Cursor cursor(debugLine, lengthField.Offset(), unitEnd, source);
-    const auto version = static_cast<std::uint16_t>(cursor.Fixed(2));
-    if (version < kOldestVersion || version > kNewestVersion) {
-      cursor.Fail("version " + std::to_string(version) + " is not read (only 2 to 4)");
+    const DieHandle unit(unitDie, DieRelease{reader.Debug()});
+    const std::string where = LineTableOf(reader, unit.get(), unitWhere);
+    Dwarf_Unsigned lineVersion = 0;
+    Dwarf_Small tableCount = 0;
+    Dwarf_Line_Context context = nullptr;
+    if (reader.Check(dwarf_srclines_b(unit.get(), &lineVersion, &tableCount, &context, &error), error, where) ==
+        DW_DLV_OK) {
+      const LineContextHandle lines(context);
+      // Later versions name files and folders differently: not read.
+      if (lineVersion < kOldestVersion || lineVersion > kNewestVersion) {
+        reader.Fail(where, "version " + std::to_string(lineVersion) + " is not read (only 2 to 4)");
+      }
+      AddUnit(reader, context, where, table.ranges_,
+              [&table](const std::string& path) { return table.FileIndex(path); });
     }
-    const auto headerLength = static_cast<std::uint32_t>(cursor.Fixed(4));
-    const std::size_t programStart = cursor.Offset() + headerLength;
-    UnitHeader header = ReadUnitHeader(cursor, version);
-    cursor.Seek(programStart);
-
-    // The state machine's registers; each row it emits starts a range that the
-    // next row of the same sequence ends.
-    std::uint64_t address = 0;
-    std::uint64_t file = 1;
-    std::int64_t line = 1;
-    std::optional<LineRange> open;
-    auto emitRow = [&](bool endOfSequence) {
-      if (open && address >= open->begin) {
-        open->end = static_cast<std::uint32_t>(address);
-        if (open->line != 0) {
-          table.ranges_.push_back(*open);
-        }
-      }
-      open.reset();
-      if (endOfSequence) {
-        return;
-      }
-      if (file >= header.files.size() || file == 0) {
-        cursor.Fail("row names file " + std::to_string(file) + " of " + std::to_string(header.files.size() - 1));
-      }
-      open = LineRange{static_cast<std::uint32_t>(address), 0, table.FileIndex(header.files[file]),
-                       static_cast<std::uint32_t>(std::max<std::int64_t>(line, 0))};
-    };
-    auto resetRegisters = [&] {
-      address = 0;
-      file = 1;
-      line = 1;
-    };
-
-    while (!cursor.AtEnd()) {
-      const std::uint8_t opcode = cursor.Byte();
-      if (opcode >= header.opcodeBase) {
-        const unsigned adjusted = opcode - header.opcodeBase;
-        address += (adjusted / header.lineRange) * header.minimumInstructionLength;
-        line += header.lineBase + static_cast<int>(adjusted % header.lineRange);
-        emitRow(false);
-        continue;
-      }
-      switch (opcode) {
-        case kExtendedOpcode: {
-          const std::uint64_t length = cursor.Uleb();
-          if (length == 0) {
-            cursor.Fail("extended opcode of length 0");
-          }
-          const std::size_t next = cursor.Offset() + length;
-          const std::uint8_t extended = cursor.Byte();
-          if (extended == kEndSequence) {
-            emitRow(true);
-            resetRegisters();
-          } else if (extended == kSetAddress) {
-            address = cursor.Fixed(static_cast<unsigned>(std::min<std::uint64_t>(length - 1, 8)));
-          } else if (extended == kDefineFile) {
-            std::string name = cursor.String();
-            header.files.push_back(ReadFileEntry(cursor, header, std::move(name)));
-          }
-          cursor.Seek(next);
-          break;
-        }
-        case kCopy:
-          emitRow(false);
-          break;
-        case kAdvancePc:
-          address += cursor.Uleb() * header.minimumInstructionLength;
-          break;
-        case kAdvanceLine:
-          line += cursor.Sleb();
-          break;
-        case kSetFile:
-          file = cursor.Uleb();
-          break;
-        case kConstAddPc:
-          address += ((255u - header.opcodeBase) / header.lineRange) * header.minimumInstructionLength;
-          break;
-        case kFixedAdvancePc:
-          address += cursor.Fixed(2);
-          break;
-        case kSetColumn:
-        case kNegateStatement:
-        case kSetBasicBlock:
-        default:
-          // Column, statement and block flags do not change which line an
-          // address belongs to; unknown opcodes are skipped by their lengths.
-          for (unsigned argument = 0; argument < header.standardOpcodeLengths[opcode - 1]; ++argument) {
-            cursor.Uleb();
-          }
-          break;
-      }
-    }
-    unitStart = unitEnd;
   }
   std::stable_sort(table.ranges_.begin(), table.ranges_.end(),
                    [](const LineRange& left, const LineRange& right) { return left.begin < right.begin; });
   return table;
 }
 
-SourceLines SourceLines::FromImage(const DebugImage& image) {
-  const NamedSection* section = image.Find(".debug_line");
-  if (section == nullptr) {
-    return {};
-  }
-  return Parse(section->bytes, image.Name());
-}
+SourceLines SourceLines::FromImage(const DebugImage& image) { return Parse(image.Sections(), image.Name()); }
 
 SourceLines SourceLines::RebasedTo(std::uint32_t linkBase, std::uint32_t base) const {
   SourceLines moved = *this;

@@ -1,6 +1,7 @@
-// Which source line each address of an image's code belongs to, read from the
-// DWARF line table (.debug_line, versions 2 to 4) of its debug image. File
-// names are as the build recorded them: repository-relative.
+// Which source line each address of an image's code belongs to, read by
+// libdwarf from the DWARF line tables (.debug_line, versions 2 to 4) of its
+// debug image's units. File names are as the build recorded them:
+// repository-relative.
 #pragma once
 
 #include <cstdint>
@@ -33,10 +34,11 @@ struct LineRange {
 
 class SourceLines {
  public:
-  // Reads the line programs in `debugLine`; a malformed table is an EmulatorError
-  // that names `source` and the offset at fault.
-  static SourceLines Parse(std::span<const std::uint8_t> debugLine, const std::string& source);
-  // The table of a debug image; empty when the image has no .debug_line.
+  // Reads the line table of every unit in .debug_info from `sections` (by their
+  // full names); a malformed one is an EmulatorError that names `source`, the
+  // table's offset in .debug_line and what is wrong. Empty without DWARF.
+  static SourceLines Parse(std::span<const NamedSection> sections, const std::string& source);
+  // The table of a debug image; empty when the image has no DWARF.
   static SourceLines FromImage(const DebugImage& image);
 
   const std::vector<std::string>& Files() const { return files_; }

@@ -4,8 +4,8 @@
 **/
 #include "Platform/Firmware/StatusCodeListener.h"
 
-#include "Guid/ModuleGuids.h"
 #include "Pi/StatusCode.h"
+#include "Platform/Firmware/DiagnosticRecordKind.h"
 #include "Platform/Firmware/FirmwareSupport.h"
 #include "Platform/Firmware/LogArrival.h"
 
@@ -16,26 +16,6 @@ DIAGNOSTIC_LOG gDiagnosticLog;
 }
 
 namespace {
-
-constexpr UINT32 NOT_A_DIAGNOSTIC_RECORD = 0;
-
-// The log kind of a report, or NOT_A_DIAGNOSTIC_RECORD.
-UINT32 RecordKind (EFI_STATUS_CODE_VALUE Value, CONST EFI_STATUS_CODE_DATA *Data)
-{
-  if (Data == nullptr) {
-    return NOT_A_DIAGNOSTIC_RECORD;
-  }
-
-  if ((Value == DIAGNOSTIC_DEBUG_MESSAGE_VALUE) && FirmwareSameGuid (&Data->Type, &gEfiStatusCodeDataTypeDebugGuid)) {
-    return DIAGNOSTIC_LOG_KIND_DEBUG_MESSAGE;
-  }
-
-  if (Value == DIAGNOSTIC_ASSERTION_VALUE) {
-    return DIAGNOSTIC_LOG_KIND_ASSERTION;
-  }
-
-  return NOT_A_DIAGNOSTIC_RECORD;
-}
 
 // Keeps the record's bytes; a record longer than an entry keeps its first
 // bytes and its full size, so the host sees that it was cut.
@@ -79,7 +59,7 @@ EFI_STATUS EFIAPI StatusCodeListenerReceive (
   (VOID)CallerId;
 
   CONST EFI_STATUS_CODE_DATA  *Envelope = (CONST EFI_STATUS_CODE_DATA *)Data;
-  UINT32                      Kind      = RecordKind (Value, Envelope);
+  UINT32                      Kind      = DiagnosticRecordKind (Value, Envelope);
   if (Kind != NOT_A_DIAGNOSTIC_RECORD) {
     KeepRecord (Kind, Envelope);
   }

@@ -2,6 +2,9 @@
   The lines the QEMU board writes to the debug console, each starting with a
   fixed prefix so that a host finds them among the firmware's own output:
     vorel-record KIND SIZE BYTES          one event record (hexadecimal)
+    vorel-diagnostic KIND SIZE BYTES      a debug message or assertion record the module
+                                          reported: its kind as the listener's log names
+                                          it, then its bytes after the data header
     vorel-board router STATUS             the registration with the router
     vorel-board clock-before REGISTERS    the clock before the module starts (0x00-0x0D, 0x32)
     vorel-board clock-after REGISTERS     the clock once the module has started (at its registration)
@@ -16,6 +19,7 @@
 #define VOREL_QEMU_BOARD_LINES_H_
 
 #define BOARD_LINE_RECORD        "vorel-record "
+#define BOARD_LINE_DIAGNOSTIC    "vorel-diagnostic "
 #define BOARD_LINE_BOARD         "vorel-board "
 #define BOARD_LINE_REPLAY        "vorel-replay "
 #define BOARD_OUTCOME_ROUTER     "router "

@@ -1,5 +1,6 @@
 /** @file
-  The board's status-code handler: the callback table, fed by the router.
+  The board's status-code handler: the callback table, fed by the router, which
+  also writes each of the module's diagnostics records it sees to the console.
 **/
 #include "Platform/QemuBoardPeim/BoardStatusCodeHandler.h"
 
@@ -7,6 +8,7 @@
 #include "Platform/Firmware/WorkerResultLog.h"
 #include "Platform/QemuBoardPeim/BoardClock.h"
 #include "Platform/QemuBoardPeim/BoardLines.h"
+#include "Platform/QemuBoardPeim/DiagnosticLines.h"
 #include "Platform/QemuBoardPeim/ReportReplay.h"
 
 namespace {
@@ -42,6 +44,7 @@ EFI_STATUS EFIAPI BoardStatusCodeRouted (
   )
 {
   (VOID)PeiServices;
+  BoardWriteDiagnosticLine (Value, Data);
   StatusCodeCallbacksCallEach (Type, Value, Data, Instance, CallerId);
   return EFI_SUCCESS;
 }

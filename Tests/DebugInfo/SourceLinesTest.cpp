@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -41,19 +42,24 @@ struct LineUnit {
     for (std::uint8_t length : {0, 1, 1, 1, 1, 0, 0, 0, 1, 0, 0, 1}) {
       header.push_back(length);
     }
-    for (const std::string& directory : directories) {
-      header.insert(header.end(), directory.begin(), directory.end());
+    if (version >= 5) {
+      AppendVersion5Names(header);
+    } else {
+      for (const std::string& directory : directories) {
+        AppendString(header, directory);
+      }
+      header.push_back(0);
+      for (const auto& [name, directory] : files) {
+        AppendString(header, name);
+        header.insert(header.end(), {directory, 0, 0});
+      }
       header.push_back(0);
     }
-    header.push_back(0);
-    for (const auto& [name, directory] : files) {
-      header.insert(header.end(), name.begin(), name.end());
-      header.push_back(0);
-      header.insert(header.end(), {directory, 0, 0});
-    }
-    header.push_back(0);
     Bytes unit;
     AppendLittleEndian(unit, version, 2);
+    if (version >= 5) {
+      unit.insert(unit.end(), {4, 0});  // address size, segment selector size
+    }
     AppendLittleEndian(unit, header.size(), 4);
     unit.insert(unit.end(), header.begin(), header.end());
     unit.insert(unit.end(), program.begin(), program.end());
@@ -61,6 +67,29 @@ struct LineUnit {
     AppendLittleEndian(encoded, unit.size(), 4);
     encoded.insert(encoded.end(), unit.begin(), unit.end());
     return encoded;
+  }
+
+  static void AppendString(Bytes& to, const std::string& text) {
+    to.insert(to.end(), text.begin(), text.end());
+    to.push_back(0);
+  }
+  // From DWARF 5 the lists describe their own entries, and the compilation
+  // folder is directory 0.
+  void AppendVersion5Names(Bytes& header) const {
+    constexpr std::uint8_t kPath = 1;
+    constexpr std::uint8_t kDirectoryIndex = 2;
+    constexpr std::uint8_t kString = 0x08;
+    constexpr std::uint8_t kData1 = 0x0b;
+    header.insert(header.end(), {1, kPath, kString, static_cast<std::uint8_t>(directories.size() + 1)});
+    AppendString(header, ".");
+    for (const std::string& directory : directories) {
+      AppendString(header, directory);
+    }
+    header.insert(header.end(), {2, kPath, kString, kDirectoryIndex, kData1, static_cast<std::uint8_t>(files.size())});
+    for (const auto& [name, directory] : files) {
+      AppendString(header, name);
+      header.push_back(directory);
+    }
   }
 };
 
@@ -80,6 +109,44 @@ Bytes Join(std::initializer_list<Bytes> parts) {
   return joined;
 }
 const Bytes kEndSequence{0, 1, 1};
+
+// The DWARF sections that hold line tables: .debug_line as given, and one unit
+// in .debug_info for each table, pointing at it by DW_AT_stmt_list.
+struct DwarfSections {
+  Bytes abbreviations;
+  Bytes info;
+  Bytes line;
+
+  DwarfSections(Bytes debugLine, const std::vector<std::uint32_t>& tableOffsets, std::uint16_t unitVersion = 4)
+      : line(std::move(debugLine)) {
+    constexpr std::uint8_t kCompileUnit = 0x11;
+    constexpr std::uint8_t kStatementList = 0x10;
+    constexpr std::uint8_t kData4 = 0x06;
+    constexpr std::uint8_t kSectionOffset = 0x17;  // from DWARF 4
+    abbreviations = {1, kCompileUnit, 0, kStatementList, unitVersion >= 4 ? kSectionOffset : kData4, 0, 0, 0};
+    for (std::uint32_t offset : tableOffsets) {
+      AppendLittleEndian(info, 12, 4);  // unit length
+      AppendLittleEndian(info, unitVersion, 2);
+      AppendLittleEndian(info, 0, 4);   // abbreviations offset
+      info.insert(info.end(), {4, 1});  // address size, abbreviation 1
+      AppendLittleEndian(info, offset, 4);
+    }
+  }
+  // The tables of `units`, one after the other, each with its unit.
+  static DwarfSections Of(std::initializer_list<LineUnit> units, std::uint16_t unitVersion = 4) {
+    Bytes debugLine;
+    std::vector<std::uint32_t> offsets;
+    for (const LineUnit& unit : units) {
+      offsets.push_back(static_cast<std::uint32_t>(debugLine.size()));
+      const Bytes encoded = unit.Encode();
+      debugLine.insert(debugLine.end(), encoded.begin(), encoded.end());
+    }
+    return DwarfSections(std::move(debugLine), offsets, unitVersion);
+  }
+  std::vector<NamedSection> Named() const {
+    return {{".debug_abbrev", 0, 0, abbreviations}, {".debug_info", 0, 0, info}, {".debug_line", 0, 0, line}};
+  }
+};
 
 LineUnit TwoFileUnit() {
   LineUnit unit;
@@ -106,7 +173,7 @@ LineUnit TwoFileUnit() {
 }
 
 TEST(SourceLinesTest, ReadsRowsIntoRangesWithTheirFilesAndLeavesLineZeroOut) {
-  const SourceLines table = SourceLines::Parse(TwoFileUnit().Encode(), "unit");
+  const SourceLines table = SourceLines::Parse(DwarfSections::Of({TwoFileUnit()}).Named(), "unit");
   EXPECT_EQ(table.Files(), (std::vector<std::string>{"Library/Part/Code.cpp", "Library/Part/Helper.h"}));
   const std::vector<std::tuple<std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t>> expected = {
       {0x401000, 0x401000, 0, 9},
@@ -138,8 +205,7 @@ TEST(SourceLinesTest, ReadsVersionsTwoToFourAndSeveralUnits) {
     second.version = version;
     second.files = {{"./Other.cpp", 0}};
     second.program = Join({SetAddress(0x402000), Special(4, 0), {2, 8}, kEndSequence});
-    const Bytes both = Join({first.Encode(), second.Encode()});
-    const SourceLines table = SourceLines::Parse(both, "two units");
+    const SourceLines table = SourceLines::Parse(DwarfSections::Of({first, second}, version).Named(), "two units");
     EXPECT_EQ(table.Ranges().size(), 6u) << version;
     EXPECT_EQ(table.At(0x402007), (SourceLine{"Other.cpp", 5})) << version;
   }
@@ -162,21 +228,53 @@ TEST(SourceLinesTest, AMalformedTableIsRefusedWithWhereItWentWrong) {
   truncated[0] -= 4;
   Bytes longUnit = TwoFileUnit().Encode();
   longUnit[0] += 1;
+  // libdwarf finds most faults and names them; the reader adds where the table starts.
   const Case cases[] = {
-      {"version 5", version5.Encode(), "unit: line table at 0x6: version 5 is not read (only 2 to 4)"},
-      {"file out of range", badFile.Encode(), "row names file 7 of 2"},
-      {"directory out of range", badDirectory.Encode(), "file Code.cpp names directory 4 of 2"},
-      {"program cut short", truncated, "runs past the end of its unit"},
-      {"unit longer than the section", longUnit, "runs past the section"},
-      {"64-bit DWARF", {0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0}, "64-bit DWARF is not read"},
+      {"version 5", version5.Encode(), "unit: line table at 0x0: version 5 is not read (only 2 to 4)"},
+      {"file out of range", badFile.Encode(), "unit: line table at 0x0: row names file 7 of 2"},
+      {"directory out of range", badDirectory.Encode(), "unit: line table at 0x0: DW_DLE_DIR_INDEX_BAD"},
+      {"program cut short", truncated, "unit: line table at 0x0: DW_DLE_LEB_IMPROPER"},
+      {"unit longer than the section", longUnit, "unit: line table at 0x0: DW_DLE_DEBUG_LINE_LENGTH_BAD"},
+      {"64-bit unit cut short", {0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0},
+       "unit: line table at 0x0: DW_DLE_READ_LITTLEENDIAN_ERROR"},
   };
   for (const Case& row : cases) {
     SCOPED_TRACE(row.name);
     try {
-      SourceLines::Parse(row.bytes, "unit");
+      SourceLines::Parse(DwarfSections(row.bytes, {0}).Named(), "unit");
       ADD_FAILURE() << "accepted";
     } catch (const EmulatorError& error) {
       EXPECT_NE(std::string(error.what()).find(row.message), std::string::npos) << error.what();
+    }
+  }
+}
+
+TEST(SourceLinesTest, ADebugImageWithACutDwarfSectionIsRefusedNamingTheImage) {
+  const auto image = emulator::DebugImage::FromFile(DebugImagePath(kModuleImageName));
+  const std::string name = kModuleImageName + std::string(".debug.efi: ");
+  const struct {
+    const char* section;
+    const char* where;
+    const char* reason;
+  } cases[] = {
+      {".debug_line", "line table at 0x", "DW_DLE_DEBUG_LINE_LENGTH_BAD"},
+      {".debug_info", "the unit at .debug_info 0x", "DW_DLE_CU_LENGTH_ERROR"},
+      {".debug_abbrev", "the unit at .debug_info 0x", "DW_DLE_LEB_IMPROPER"},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.section);
+    std::vector<NamedSection> sections = image.Sections();
+    const auto cut = std::find_if(sections.begin(), sections.end(),
+                                  [&](const NamedSection& section) { return section.name == each.section; });
+    ASSERT_NE(cut, sections.end());
+    cut->bytes = cut->bytes.first(cut->bytes.size() / 2);
+    try {
+      SourceLines::Parse(sections, image.Name());
+      ADD_FAILURE() << "accepted";
+    } catch (const EmulatorError& error) {
+      const std::string message = error.what();
+      EXPECT_EQ(message.find(name + each.where), 0u) << message;
+      EXPECT_NE(message.find(each.reason), std::string::npos) << message;
     }
   }
 }
@@ -197,6 +295,8 @@ TEST(SourceLinesTest, TheModulesDebugImageNamesRepositoryFilesAndTheLinesOfItsFu
   const auto image = emulator::DebugImage::FromFile(DebugImagePath(kModuleImageName));
   const SourceLines table = SourceLines::FromImage(image);
   ASSERT_FALSE(table.Empty());
+  EXPECT_TRUE(SourceLines::FromImage(emulator::DebugImage::FromFile(ImagePath(kModuleImageName))).Empty())
+      << "the shipped image keeps no DWARF";
   const std::filesystem::path root = VOREL_SOURCE_ROOT;
   for (const std::string& file : table.Files()) {
     EXPECT_TRUE(std::filesystem::path(file).is_relative()) << file;

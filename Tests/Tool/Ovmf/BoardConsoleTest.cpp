@@ -37,8 +37,8 @@ TEST(BoardConsoleTest, RecordsResultsAndAddressesGoToTheReportTheyFollow) {
   EXPECT_FALSE(console.clockAfter);
   ASSERT_TRUE(console.clockEnd);
   EXPECT_EQ(console.clockEnd->timeAndControl[0x00], 0x54);
-  ASSERT_EQ(console.recordsBeforeReplay.size(), 1u);
-  EXPECT_EQ(console.recordsBeforeReplay[0].bytes, (std::vector<std::uint8_t>{0xBE, 0xEF}));
+  ASSERT_EQ(console.beforeReplay.records.size(), 1u);
+  EXPECT_EQ(console.beforeReplay.records[0].bytes, (std::vector<std::uint8_t>{0xBE, 0xEF}));
   ASSERT_EQ(console.reports.size(), 2u);
   ASSERT_EQ(console.reports[0].records.size(), 2u);
   EXPECT_EQ(console.reports[0].records[0].kind, 1u);
@@ -76,6 +76,36 @@ TEST(BoardConsoleTest, EventsKeepTheOrderOfTheirLines) {
                                                                 {Kind::kRecord, 1, std::nullopt},
                                                                 {Kind::kResult, 0, std::nullopt}}));
   EXPECT_EQ(console.reports[0].records[1].bytes, std::vector<std::uint8_t>{0x0B});
+}
+
+// The module's diagnostics records: before the replay they are the start-up's,
+// then each report's, each the next message or assertion of its stage, in
+// order with the records.
+TEST(BoardConsoleTest, DiagnosticsTakeTheirPlaceAmongTheEvents) {
+  const BoardConsole console = ReadBoardConsole(
+      "vorel-diagnostic 00000001 0002 4000\n"
+      "vorel-replay report 00000000\n"
+      "vorel-diagnostic 00000002 0003 0A0B0C\n"
+      "vorel-record 00000001 0001 0A\n"
+      "vorel-diagnostic 00000001 0001 01\n"
+      "vorel-diagnostic 00000002 0001 02\n"
+      "vorel-replay result 00000000\n");
+  using Kind = StageEvent::Kind;
+  EXPECT_EQ(console.beforeReplay.events, (std::vector<StageEvent>{{Kind::kMessage, 0, std::nullopt}}));
+  ASSERT_EQ(console.beforeReplay.diagnostics.size(), 1u);
+  EXPECT_EQ(console.beforeReplay.diagnostics[0].bytes, (std::vector<std::uint8_t>{0x40, 0x00}));
+  ASSERT_EQ(console.reports.size(), 1u);
+  const ReplayedOnBoard& report = console.reports[0];
+  EXPECT_EQ(report.events, (std::vector<StageEvent>{{Kind::kAssertion, 0, std::nullopt},
+                                                    {Kind::kRecord, 0, std::nullopt},
+                                                    {Kind::kMessage, 0, std::nullopt},
+                                                    {Kind::kAssertion, 1, std::nullopt},
+                                                    {Kind::kResult, 0, std::nullopt}}));
+  ASSERT_EQ(report.diagnostics.size(), 3u);
+  EXPECT_EQ(report.diagnostics[0].kind, 2u);
+  EXPECT_EQ(report.diagnostics[0].bytes, (std::vector<std::uint8_t>{0x0A, 0x0B, 0x0C}));
+  EXPECT_EQ(report.diagnostics[2].bytes, std::vector<std::uint8_t>{0x02});
+  EXPECT_THROW(ReadBoardConsole("vorel-diagnostic 00000003 0001 01\n"), RunnerError) << "a kind the board has not";
 }
 
 // The board's last line ends what is read: the firmware boots on and its

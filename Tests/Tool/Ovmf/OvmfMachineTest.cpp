@@ -46,8 +46,8 @@ std::vector<std::pair<json, json>> RecordsOf(const ProgramRun& run) {
 }
 
 // Each stage's events (the start-up, then every report) without their times,
-// and without messages, which only the modelled PC has (its controller sets a
-// print level; QEMU's settings read 0xFF, print level 0).
+// and its assertions; without messages, which only the modelled PC has (its
+// controller sets a print level; QEMU's settings read 0xFF, print level 0).
 std::vector<json> TimelinesOf(const json& document) {
   std::vector<json> timelines;
   const auto add = [&timelines](const json& stage) {
@@ -58,7 +58,7 @@ std::vector<json> TimelinesOf(const json& document) {
         timeline.push_back(std::move(event));
       }
     }
-    timelines.push_back(std::move(timeline));
+    timelines.push_back({{"events", timeline}, {"assertions", stage.at("assertions")}});
   };
   add(document.at("start"));
   for (const json& report : document.at("reports")) {
@@ -83,31 +83,12 @@ std::string DefaultBootAtTheStartOfItsMinute() {
   return WriteTemporaryScenario("default-boot-at-minute.toml", text);
 }
 
-TEST(OvmfMachineTest, TheDefaultBootsRecordsOnQemuAreTheEmulatedAndNativeRunsRecords) {
-  const std::string scenario = DefaultBootAtTheStartOfItsMinute();
-  const ProgramRun ovmf = RunProgram(VOREL_EMULATED_SIM, {"--machine", "ovmf", "--json", scenario});
-  ASSERT_EQ(ovmf.exitStatus, 0) << ovmf.err;
-  const json document = json::parse(ovmf.out);
-  EXPECT_EQ(document.at("runner"), "ovmf");
-  EXPECT_TRUE(document.at("start").at("registered").get<bool>()) << "the real Foundation dispatched the module";
-  EXPECT_TRUE(document.at("machine").is_null()) << "QEMU's selectors are not read back, so none are shown";
+// The scenario's records, results and each stage's events in order (times and
+// messages aside) on QEMU are those of the qemu board on the modelled PC:
+// emulated, and natively from the native build made for that board.
+void ExpectTheModelledRunsOf(const std::string& scenario, const ProgramRun& ovmf) {
   const std::vector<std::pair<json, json>> onQemu = RecordsOf(ovmf);
-  ASSERT_EQ(onQemu.size(), 9u) << "every report of the default boot was replayed";
-  std::size_t records = 0;
-  for (const auto& report : onQemu) {
-    records += report.first.size();
-  }
-  EXPECT_EQ(records, 8u) << "the records arrived";
-  const std::vector<json> timelineOnQemu = TimelinesOf(document);
-  for (const json& stage : {document.at("start"), document.at("reports").at(0), document.at("reports").at(6)}) {
-    ASSERT_FALSE(stage.at("events").empty()) << stage;
-    for (const json& event : stage.at("events")) {
-      EXPECT_TRUE(event.at("picoseconds").is_null()) << "QEMU keeps no virtual time: " << event;
-    }
-  }
-
-  // The qemu board on the modelled PC: emulated, and natively from the native
-  // build made for that board.
+  const std::vector<json> timelineOnQemu = TimelinesOf(json::parse(ovmf.out));
   const std::vector<ToolProgram> modelledRuns = {{"emulated", VOREL_EMULATED_SIM}, {"native", VOREL_NATIVE_QEMU_SIM}};
   for (const ToolProgram& program : modelledRuns) {
     SCOPED_TRACE(program.name);
@@ -125,9 +106,51 @@ TEST(OvmfMachineTest, TheDefaultBootsRecordsOnQemuAreTheEmulatedAndNativeRunsRec
     ASSERT_EQ(expectedTimeline.size(), timelineOnQemu.size());
     for (std::size_t stage = 0; stage < expectedTimeline.size(); stage++) {
       EXPECT_EQ(timelineOnQemu[stage], expectedTimeline[stage])
-          << (stage == 0 ? "the start-up's" : "report " + std::to_string(stage) + "'s") << " events in the same order";
+          << (stage == 0 ? "the start-up's" : "report " + std::to_string(stage) + "'s")
+          << " events in the same order, and the same assertions";
     }
   }
+}
+
+TEST(OvmfMachineTest, TheDefaultBootsRecordsOnQemuAreTheEmulatedAndNativeRunsRecords) {
+  const std::string scenario = DefaultBootAtTheStartOfItsMinute();
+  const ProgramRun ovmf = RunProgram(VOREL_EMULATED_SIM, {"--machine", "ovmf", "--json", scenario});
+  ASSERT_EQ(ovmf.exitStatus, 0) << ovmf.err;
+  const json document = json::parse(ovmf.out);
+  EXPECT_EQ(document.at("runner"), "ovmf");
+  EXPECT_TRUE(document.at("start").at("registered").get<bool>()) << "the real Foundation dispatched the module";
+  EXPECT_TRUE(document.at("machine").is_null()) << "QEMU's selectors are not read back, so none are shown";
+  const std::vector<std::pair<json, json>> onQemu = RecordsOf(ovmf);
+  ASSERT_EQ(onQemu.size(), 9u) << "every report of the default boot was replayed";
+  std::size_t records = 0;
+  for (const auto& report : onQemu) {
+    records += report.first.size();
+  }
+  EXPECT_EQ(records, 8u) << "the records arrived";
+  for (const json& stage : {document.at("start"), document.at("reports").at(0), document.at("reports").at(6)}) {
+    ASSERT_FALSE(stage.at("events").empty()) << stage;
+    for (const json& event : stage.at("events")) {
+      EXPECT_TRUE(event.at("picoseconds").is_null()) << "QEMU keeps no virtual time: " << event;
+    }
+  }
+
+  ExpectTheModelledRunsOf(scenario, ovmf);
+}
+
+// An assertion the worker raises before it logs its record comes before the
+// record on QEMU too: the board writes the module's diagnostics records to the
+// console as the router hands them over, in order with the event records.
+TEST(OvmfMachineTest, AssertionsOnQemuComeWhereTheEmulatedAndNativeRunsHaveThem) {
+  const std::string scenario = std::string(VOREL_OVMF_TEST_DIR) + "/assertions-before-records.toml";
+  const ProgramRun ovmf = RunProgram(VOREL_EMULATED_SIM, {"--machine", "ovmf", "--json", scenario});
+  ASSERT_EQ(ovmf.exitStatus, 0) << ovmf.err;
+  const json reports = json::parse(ovmf.out).at("reports");
+  ASSERT_EQ(reports.size(), 2u);
+  EXPECT_EQ(reports[0].at("events"), json::parse(R"([{"picoseconds": null, "kind": "assertion", "index": 0},
+      {"picoseconds": null, "kind": "record", "index": 0},
+      {"picoseconds": null, "kind": "result", "status": "EFI_SUCCESS"}])"));
+  EXPECT_EQ(reports[1].at("assertions").at(0).at("expression"), "VorelEventCodeData.DataHeader.Size == 0");
+  ExpectTheModelledRunsOf(scenario, ovmf);
 }
 
 TEST(OvmfMachineTest, AFirmwareWithTheModuleButNotTheBoardsPeimStillReachesTheShell) {

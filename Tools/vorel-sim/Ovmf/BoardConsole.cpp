@@ -1,7 +1,9 @@
 #include "Tools/vorel-sim/Ovmf/BoardConsole.h"
 
+#include <algorithm>
 #include <sstream>
 
+#include "Platform/Firmware/DiagnosticLog.h"
 #include "Platform/QemuBoardPeim/BoardLines.h"
 #include "Tools/vorel-sim/Runner.h"
 
@@ -55,6 +57,19 @@ ClockRegisters ClockOf(const std::string& hex, const std::string& line) {
 
 bool StartsWith(const std::string& line, const char* prefix) { return line.rfind(prefix, 0) == 0; }
 
+void AddDiagnostic(ConsoleStage& stage, LoggedRecord record, const std::string& line) {
+  StageEvent::Kind kind = StageEvent::Kind::kMessage;
+  if (record.kind == DIAGNOSTIC_LOG_KIND_ASSERTION) {
+    kind = StageEvent::Kind::kAssertion;
+  } else if (record.kind != DIAGNOSTIC_LOG_KIND_DEBUG_MESSAGE) {
+    throw RunnerError("the QEMU board wrote a diagnostic of no kind it has: " + line);
+  }
+  const auto sameKind = [&record](const LoggedRecord& kept) { return kept.kind == record.kind; };
+  const auto index = static_cast<std::size_t>(std::count_if(stage.diagnostics.begin(), stage.diagnostics.end(), sameKind));
+  stage.events.push_back({kind, index, std::nullopt});
+  stage.diagnostics.push_back(std::move(record));
+}
+
 }  // namespace
 
 BoardConsole ReadBoardConsole(const std::string& text) {
@@ -67,13 +82,13 @@ BoardConsole ReadBoardConsole(const std::string& text) {
     if (StartsWith(line, BOARD_LINE_RECORD)) {
       fields >> prefix;
       LoggedRecord record = RecordOf(fields, line);
-      if (console.reports.empty()) {
-        console.recordsBeforeReplay.push_back(std::move(record));
-      } else {
-        ReplayedOnBoard& report = console.reports.back();
-        report.events.push_back({StageEvent::Kind::kRecord, report.records.size(), std::nullopt});
-        report.records.push_back(std::move(record));
-      }
+      ConsoleStage& stage = console.reports.empty() ? console.beforeReplay : console.reports.back();
+      stage.events.push_back({StageEvent::Kind::kRecord, stage.records.size(), std::nullopt});
+      stage.records.push_back(std::move(record));
+    } else if (StartsWith(line, BOARD_LINE_DIAGNOSTIC)) {
+      fields >> prefix;
+      AddDiagnostic(console.reports.empty() ? console.beforeReplay : console.reports.back(), RecordOf(fields, line),
+                    line);
     } else if (StartsWith(line, BOARD_LINE_BOARD)) {
       fields >> prefix >> what >> value;
       if (what + " " == BOARD_OUTCOME_ROUTER) {

@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -84,6 +85,13 @@ void RefuseOptionsTheMachineHasNot(const RunOptions& options) {
     throw RunnerUsageError("--board " + options.board + ": the ovmf machine runs the board QEMU's PC is, " +
                            std::string(kOvmfBoard));
   }
+}
+
+// The diagnostics records as messages and assertions. QEMU's memory is not read
+// back, so a message's %a argument (a string the module points at) has no text.
+Diagnostics DiagnosticsOf(const ConsoleStage& stage) {
+  return rendering::DecodeDiagnostics(stage.diagnostics,
+                                      [](std::uint32_t, std::uint8_t*, std::size_t) { return false; });
 }
 
 std::string RtcBase(const machine::CalendarTime& time) {
@@ -177,9 +185,14 @@ SimulationResult RunOnOvmf(const Scenario& scenario, const RunOptions& options, 
   // The board replays once the worker registers, and its Register answers
   // EFI_SUCCESS, which the module's entry then returns.
   result.start.registered = !console.reports.empty() || console.replayEnd.has_value();
+  // The start-up has no records of its own: those before the replay were the firmware's.
+  result.start.diagnostics = DiagnosticsOf(console.beforeReplay);
+  std::copy_if(console.beforeReplay.events.begin(), console.beforeReplay.events.end(),
+               std::back_inserter(result.start.events),
+               [](const StageEvent& event) { return event.kind != StageEvent::Kind::kRecord; });
   if (result.start.registered) {
     result.start.status = kSuccess;
-    result.start.events = {{StageEvent::Kind::kResult, 0, std::nullopt}};
+    result.start.events.push_back({StageEvent::Kind::kResult, 0, std::nullopt});
   }
   result.start.clockBefore = console.clockBefore.value_or(ClockRegisters{});
   result.start.clockAfter = console.clockAfter.value_or(ClockRegisters{});
@@ -192,6 +205,7 @@ SimulationResult RunOnOvmf(const Scenario& scenario, const RunOptions& options, 
     }
     report.result = replayed.result;
     report.records = replayed.records;
+    report.diagnostics = DiagnosticsOf(replayed);
     report.events = replayed.events;
     result.reports.push_back(std::move(report));
   }
@@ -205,6 +219,7 @@ SimulationResult RunOnOvmf(const Scenario& scenario, const RunOptions& options, 
                                     machine.bound.count());
     fault.image = "QEMU";
     result.fault = fault;
+    AttachLastAssertionToFault(result);
   }
   return result;
 }
