@@ -4,7 +4,8 @@
 // emulated machine and natively, with their ratio, and the real-image fuzz
 // target's executions per second over a fixed set of generated inputs, beside
 // the module's native fuzz targets' own (libFuzzer runs of a fixed length).
-// Counts are exact; throughputs are host times, reported and never judged here.
+// Counts are exact (BenchmarkCounts.h); throughputs are host times, reported and
+// never judged here.
 //
 //   vorel-benchmark [--json] [--counts] [--reports N] [--board NAME] [--image-dir DIR]
 //
@@ -28,6 +29,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "Benchmarks/BenchmarkCounts.h"
 #include "Benchmarks/ThroughputText.h"
 #include "Benchmarks/TypicalReplay.h"
 #include "Platform/Emulator/EmulatedPlatform.h"
@@ -38,14 +40,9 @@
 namespace {
 
 using Json = nlohmann::json;
-using vorel::rendering::ReportRequest;
 
 // As many as a scenario may make.
 constexpr std::uint32_t kDefaultReports = 2000;
-constexpr std::uint32_t kErrorCode = 0x00000002;
-constexpr std::uint8_t kSizedPayload = 3;
-constexpr std::uint8_t kTextPayload = 9;
-constexpr std::size_t kOversizedPayload = 300;
 // The fuzz target's inputs: this many, of random bytes from a fixed seed, each
 // long enough for a board, a print level and two reports with some payload.
 constexpr std::size_t kFuzzInputs = 20000;
@@ -64,84 +61,6 @@ constexpr NativeFuzzTarget kNativeFuzzTargets[] = {
     {"Worker", 1024, 20000}, {"DebugMessage", 512, 20000}, {"HobList", 4096, 20000},
     {"Controller", 256, 20000}, {"Clock", 64, 200}};
 constexpr unsigned kNativeFuzzSeed = 7;
-
-ReportRequest Sized(std::uint32_t value, std::vector<std::uint8_t> payload) {
-  ReportRequest report;
-  report.Type = kErrorCode;
-  report.Value = value;
-  report.Size = static_cast<std::uint16_t>(payload.size());
-  report.DataType = kSizedPayload;
-  report.payload = std::move(payload);
-  return report;
-}
-
-ReportRequest Text(std::uint32_t value, const std::string& text) {
-  ReportRequest report = Sized(value, std::vector<std::uint8_t>(text.begin(), text.end()));
-  report.payload.push_back(0);
-  report.DataType = kTextPayload;
-  return report;
-}
-
-struct StageFigures {
-  std::string name;
-  std::uint32_t stackBytes = 0;
-  std::uint64_t moduleInstructions = 0;
-  std::uint64_t portAccesses = 0;
-  std::uint64_t instructions = 0;
-};
-
-// The typical event, its repetition, a text event, and a payload too large for a
-// record (cut, with an error message reported from inside the worker).
-std::vector<StageFigures> MeasureTypicalBoot(const vorel::emulator::PlatformImages& images,
-                                             const vorel::machine::BoardLayout& layout) {
-  const std::vector<ReportRequest> reports = {
-      Sized(0x801000B1, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}),
-      Sized(0x801000B1, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}),
-      Text(0x801000C1, "CPU0 thermal trip"),
-      Sized(0x801000B2, std::vector<std::uint8_t>(kOversizedPayload, 0x5A)),
-  };
-  vorel::machine::BoardConfiguration configuration;
-  configuration.layout = layout;
-  configuration.managementController.settings = {{0x275, 2}};  // error and informational messages
-  vorel::machine::Board board(configuration);
-  const auto run = vorel::emulator::RunPlatform(board, images, {}, reports);
-  if (run.Faulted()) {
-    throw std::runtime_error("the typical boot faulted: " + run.fault->Describe());
-  }
-  const auto figures = [](std::string name, const vorel::emulator::StageResult& stage) {
-    return StageFigures{std::move(name), stage.stackDepth, stage.moduleInstructions, stage.portAccesses,
-                        stage.instructions};
-  };
-  std::vector<StageFigures> stages{figures("start-up", run.start)};
-  for (std::size_t index = 0; index < run.reports.size(); index++) {
-    stages.push_back(figures(fmt::format("report {} (0x{:08X}, {} bytes)", index + 1, reports[index].Value,
-                                         reports[index].payload.size()),
-                             run.reports[index]));
-  }
-  return stages;
-}
-
-Json ImageFigures(const std::filesystem::path& directory, const vorel::emulator::ImageFiles& files) {
-  Json sections = Json::array();
-  for (const auto& section : files.image.Sections()) {
-    sections.push_back({{"name", section.name}, {"raw", section.rawSize}, {"virtual", section.virtualSize}});
-  }
-  return {{"image", files.image.Name()},
-          {"file", std::filesystem::file_size(directory / files.image.Name())},
-          {"in_memory", files.image.SizeOfImage()},
-          {"sections", sections}};
-}
-
-// What a board build takes: the module's image, its firmware file and volume.
-Json ShippedFiles(const std::filesystem::path& directory) {
-  Json files = Json::array();
-  for (const char* name : {"VorelEventWorkerPei.efi", "VorelEventWorkerPei.ffs", "VorelEventWorkerPei.fv"}) {
-    const std::filesystem::path path = directory / name;
-    files.push_back({{"file", name},
-                     {"bytes", std::filesystem::exists(path) ? Json(std::filesystem::file_size(path)) : Json(nullptr)}});
-  }
-  return files;
-}
 
 // A program's standard output; nullopt when it could not run or ended with a
 // failure.
@@ -291,34 +210,6 @@ Json NativeFuzzThroughput() {
   return targets;
 }
 
-void PrintCountsText(const Json& document) {
-  if (document["board"] != vorel::sim::kDefaultBoard) {
-    std::cout << "board " << document["board"].get<std::string>() << "\n\n";
-  }
-  std::cout << "shipped files\n";
-  for (const Json& file : document["shipped"]) {
-    std::cout << fmt::format("  {:<26} {}\n", file["file"].get<std::string>(),
-                             file["bytes"].is_null() ? std::string("not built")
-                                                     : fmt::format("{:>6} bytes", file["bytes"].get<std::uint64_t>()));
-  }
-  std::cout << "\nimages\n";
-  for (const Json& image : document["images"]) {
-    std::cout << fmt::format("  {:<26} file {:>6} bytes, in memory {:>6} bytes\n", image["image"].get<std::string>(),
-                             image["file"].get<std::uint64_t>(), image["in_memory"].get<std::uint32_t>());
-    for (const Json& section : image["sections"]) {
-      std::cout << fmt::format("    {:<8} raw {:>6}  virtual {:>6}\n", section["name"].get<std::string>(),
-                               section["raw"].get<std::uint32_t>(), section["virtual"].get<std::uint32_t>());
-    }
-  }
-  std::cout << fmt::format("\n{:<34} {:>12} {:>13} {:>13} {:>13}\n", "typical boot, stage", "stack bytes",
-                           "module instr.", "port accesses", "all instr.");
-  for (const Json& stage : document["stages"]) {
-    std::cout << fmt::format("{:<34} {:>12} {:>13} {:>13} {:>13}\n", stage["stage"].get<std::string>(),
-                             stage["stack_bytes"].get<std::uint32_t>(), stage["module_instructions"].get<std::uint64_t>(),
-                             stage["port_accesses"].get<std::uint64_t>(), stage["instructions"].get<std::uint64_t>());
-  }
-}
-
 void PrintThroughputText(const Json& throughput) {
   const std::uint32_t reports = throughput["reports"].get<std::uint32_t>();
   std::cout << fmt::format("\nreplay of {} typical reports (host time, output not written)\n", reports);
@@ -402,19 +293,7 @@ int main(int argc, char** argv) {
                                                                : std::string(VOREL_IMAGE_DIR) + "-" + board.name;
     }
     const auto images = vorel::emulator::PlatformImages::FromDirectory(*imageDirectory);
-    Json stages = Json::array();
-    for (const StageFigures& stage : MeasureTypicalBoot(images, board.layout)) {
-      stages.push_back({{"stage", stage.name},
-                        {"stack_bytes", stage.stackBytes},
-                        {"module_instructions", stage.moduleInstructions},
-                        {"port_accesses", stage.portAccesses},
-                        {"instructions", stage.instructions}});
-    }
-    Json document = {
-        {"board", board.name},
-        {"shipped", ShippedFiles(*imageDirectory)},
-        {"images", {ImageFigures(*imageDirectory, images.module), ImageFigures(*imageDirectory, images.firmware)}},
-        {"stages", stages}};
+    Json document = vorel::bench::MeasureCounts(board, *imageDirectory, images);
     if (!countsOnly) {
       document["throughput"] = Throughput(reports, *imageDirectory, board);
       document["image_fuzz"] = board.name == vorel::sim::kDefaultBoard ? FuzzThroughput(images) : Json(nullptr);
@@ -424,7 +303,7 @@ int main(int argc, char** argv) {
       std::cout << document.dump(2) << "\n";
       return 0;
     }
-    PrintCountsText(document);
+    vorel::bench::PrintCountsText(document);
     if (!countsOnly) {
       PrintThroughputText(document["throughput"]);
       PrintFuzzText(document["image_fuzz"]);

@@ -33,6 +33,50 @@ static_assert (offsetof (DEBUG_MESSAGE_RECORD, Arguments) == 4, "arguments at 4"
 static_assert (offsetof (DEBUG_MESSAGE_RECORD, Format) == 100, "format at 100");
 static_assert (sizeof (DEBUG_MESSAGE_RECORD) == 204, "a debug message record is at most 204 bytes");
 
+// How a debug message takes its arguments from the caller's list, the rule by
+// which the module packs them and the renderer reads them back: whole 32-bit
+// words, one for each '*' of a directive and DebugArgumentSize bytes for its
+// conversion.
+inline constexpr uint32_t DEBUG_ARGUMENT_WORD_SIZE = sizeof (uint32_t);
+inline constexpr uint32_t DEBUG_ARGUMENT_LONG_SIZE = sizeof (uint64_t);
+
+// 1 for a flag, width or precision character, which a directive passes over;
+// 0 otherwise. A byte, as the module's BOOLEAN.
+inline constexpr uint8_t DebugFormatIsFlag (char Character)
+{
+  return (Character == '.') || (Character == '-') || (Character == '+') || (Character == ' ') ||
+         ((Character >= '0') && (Character <= '9'));
+}
+
+// 1 for the long mark, which a directive passes over as well; 0 otherwise.
+inline constexpr uint8_t DebugFormatIsLongMark (char Character)
+{
+  return (Character == 'l') || (Character == 'L');
+}
+
+// 8 bytes for a p, X, x or d conversion with the long mark, 4 for another of
+// those and for s, S, a, g, t, c, r; none for any other conversion character.
+inline constexpr uint32_t DebugArgumentSize (char Conversion, bool Long)
+{
+  switch (Conversion) {
+    case 'p':
+    case 'X':
+    case 'x':
+    case 'd':
+      return Long ? DEBUG_ARGUMENT_LONG_SIZE : DEBUG_ARGUMENT_WORD_SIZE;
+    case 's':
+    case 'S':
+    case 'a':
+    case 'g':
+    case 't':
+    case 'c':
+    case 'r':
+      return DEBUG_ARGUMENT_WORD_SIZE;
+    default:
+      return 0;
+  }
+}
+
 // Assertion record: a 32-byte head shaped like the standard debug-assert data,
 // of which only the line is filled in, then the path and the expression text,
 // each with its zero. At most 200 bytes.

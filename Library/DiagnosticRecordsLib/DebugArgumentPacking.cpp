@@ -1,8 +1,44 @@
 /** @file
-  The format scan of debug message records. Each directive takes its arguments
-  as whole 32-bit words of the caller's argument list: 8 bytes for a p, X, x or
-  d conversion with the long mark, 4 for any other of those and for s, S, a, g,
-  t, c, r, 4 for every '*', and none for any other conversion character.
+  The format scan of debug message records: the arguments a format names go
+  into the record's 96-byte argument area back to back, in the order the format
+  names them, each as whole 32-bit words of the caller's argument list.
+
+  The scan reads the format once, up to its zero:
+    - A character other than '%' is plain text and takes nothing.
+    - A '%' opens a directive. The flags, widths, precisions and long marks
+      after it are passed over (DebugFormatIsFlag, DebugFormatIsLongMark); each
+      '*' among them takes one word at once.
+    - The first other character is the directive's conversion and takes what
+      DebugArgumentSize gives for it, an 8-byte argument as two words, the low
+      half first. The scan goes on after it, so "%%" is one directive and the
+      second '%' never opens another.
+    - A directive cut off by the zero ends on the character before it, which
+      takes nothing, and the scan ends there.
+
+  For example, "%a: %*d of %lx%%\n" with Name, 4, Count and Total fills
+
+      bytes  0..3    Name     %a
+      bytes  4..7    4        the '*' of %*d
+      bytes  8..11   Count    %*d
+      bytes 12..19   Total    %lx, the low word first
+
+  and %% takes nothing.
+
+  Twelve %lx, or twenty-four %d, fill the area exactly, which is allowed. An
+  argument that would end beyond the area is not stored, and that holds for
+  the word of a '*' as well: the scan stops after the overflow assertion, also
+  when that assertion returns, and the caller drops the message; the area then
+  holds the arguments that did fit.
+
+  The renderer of the platform reads a record back by the same predicates and
+  sizes, from the same header, so the module and the renderer cannot take a
+  different number of bytes for one format; a format the two read apart would
+  shift every argument after the first difference.
+
+  The overflow assertion's record carries its line in this file, as every
+  assertion of the module does: a line added or removed above StoreArgument's
+  ASSERT changes the record the module reports, and with it the image's
+  bytes.
 **/
 #include "DiagnosticRecords.h"
 #include "Library/DiagnosticRecordsLib.h"
@@ -10,42 +46,6 @@
 #include "DebugArgumentPacking.h"
 
 namespace {
-
-constexpr UINTN ARGUMENT_WORD_SIZE = sizeof (UINT32);
-constexpr UINTN LONG_ARGUMENT_SIZE = sizeof (UINT64);
-
-// Flags, widths and precisions that a directive passes over.
-BOOLEAN IsFlagCharacter (IN CHAR8 Character)
-{
-  return (Character == '.') || (Character == '-') || (Character == '+') || (Character == ' ') ||
-         ((Character >= '0') && (Character <= '9'));
-}
-
-BOOLEAN IsLongMark (IN CHAR8 Character)
-{
-  return (Character == 'l') || (Character == 'L');
-}
-
-UINTN ConversionArgumentSize (IN CHAR8 Conversion, IN BOOLEAN Long)
-{
-  switch (Conversion) {
-    case 'p':
-    case 'X':
-    case 'x':
-    case 'd':
-      return Long ? LONG_ARGUMENT_SIZE : ARGUMENT_WORD_SIZE;
-    case 's':
-    case 'S':
-    case 'a':
-    case 'g':
-    case 't':
-    case 'c':
-    case 'r':
-      return ARGUMENT_WORD_SIZE;
-    default:
-      return 0;
-  }
-}
 
 // The argument area being filled: where the next argument goes and where it ends.
 typedef struct {
@@ -64,7 +64,7 @@ BOOLEAN StoreArgument (IN OUT ARGUMENT_PACKER *Packer, IN UINTN Size)
     return FALSE;
   }
 
-  for (UINTN Taken = 0; Taken < Size; Taken += ARGUMENT_WORD_SIZE) {
+  for (UINTN Taken = 0; Taken < Size; Taken += DEBUG_ARGUMENT_WORD_SIZE) {
     UINT32  Word = va_arg (*Packer->Marker, UINT32);
     CopyMem (Packer->Cursor, &Word, sizeof (Word));
     Packer->Cursor += sizeof (Word);
@@ -93,11 +93,11 @@ extern "C" BOOLEAN EFIAPI PackDebugArguments (
 
     BOOLEAN  Long = FALSE;
     for (Character++; ; Character++) {
-      if (IsFlagCharacter (*Character)) {
+      if (DebugFormatIsFlag (*Character)) {
         continue;
       }
 
-      if (IsLongMark (*Character)) {
+      if (DebugFormatIsLongMark (*Character)) {
         Long = TRUE;
         continue;
       }
@@ -106,7 +106,7 @@ extern "C" BOOLEAN EFIAPI PackDebugArguments (
         break;
       }
 
-      if (!StoreArgument (&Packer, ARGUMENT_WORD_SIZE)) {
+      if (!StoreArgument (&Packer, DEBUG_ARGUMENT_WORD_SIZE)) {
         return FALSE;
       }
     }
@@ -117,7 +117,7 @@ extern "C" BOOLEAN EFIAPI PackDebugArguments (
       Character--;
     }
 
-    if (!StoreArgument (&Packer, ConversionArgumentSize (*Character, Long))) {
+    if (!StoreArgument (&Packer, DebugArgumentSize (*Character, Long))) {
       return FALSE;
     }
   }

@@ -9,6 +9,7 @@
 #include "Platform/ImageFormat/FirmwareFile.h"
 #include "Platform/Emulator/GuestLayout.h"
 #include "Platform/Firmware/FirmwareImageEntry.h"
+#include "Platform/Firmware/PeiFoundationConfiguration.h"
 
 namespace vorel::emulator {
 
@@ -26,17 +27,6 @@ constexpr std::uint32_t kPayloadAlignment = 8;
 constexpr std::size_t kModuleIndex = 1;
 // Stage 0 is the Foundation's boot, 1 the module's start, 2 + i report i.
 constexpr std::size_t kStartStage = 1;
-
-// gPeiFoundationConfiguration: six 32-bit fields in this order.
-struct FoundationConfiguration {
-  std::uint32_t handlerPpiAbsent;
-  std::uint32_t registerStatus;
-  std::uint32_t createHobStatus;
-  std::uint32_t getHobListStatus;
-  std::uint32_t statusCodeServiceAbsent;
-  std::uint32_t hobListCapacity;
-};
-static_assert(sizeof(FoundationConfiguration) == 24, "the Foundation's configuration is six words");
 
 template <typename T>
 void WriteStruct(UnicornEngine& engine, std::uint32_t address, const T& value) {
@@ -93,9 +83,13 @@ bool EmulatedPlatform::ReadMemory(std::uint32_t address, std::uint8_t* bytes, st
 
 void EmulatedPlatform::WriteFoundationConfiguration() {
   const FirmwareOptions& firmware = options_.firmware;
-  const FoundationConfiguration configuration{firmware.handlerPpiAbsent ? 1u : 0u, firmware.registerStatus,
-                                              firmware.createHobStatus,          firmware.getHobListStatus,
-                                              firmware.statusCodeServiceAbsent ? 1u : 0u, firmware.hobListCapacity};
+  PEI_FOUNDATION_CONFIGURATION configuration{};
+  configuration.HandlerPpiAbsent = firmware.handlerPpiAbsent ? 1 : 0;
+  configuration.RegisterStatus = firmware.registerStatus;
+  configuration.CreateHobStatus = firmware.createHobStatus;
+  configuration.GetHobListStatus = firmware.getHobListStatus;
+  configuration.StatusCodeServiceAbsent = firmware.statusCodeServiceAbsent ? 1 : 0;
+  configuration.HobListCapacity = firmware.hobListCapacity;
   WriteStruct(cpu_.Engine(), firmware_->RequireSymbol(kFoundationConfigurationSymbol), configuration);
 }
 

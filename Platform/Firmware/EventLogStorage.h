@@ -12,10 +12,12 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "RecordLayout.h"
+
 // Entries the storage holds; a smaller capacity can be chosen at reset.
 inline constexpr uint32_t EVENT_LOG_MAXIMUM_ENTRIES = 64;
-// The largest record kept: a 2-byte tag, the 28-byte header and a full 228-byte payload.
-inline constexpr uint32_t EVENT_LOG_MAXIMUM_RECORD = 258;
+// The largest record kept: the tag, the header and a full payload.
+inline constexpr uint32_t EVENT_LOG_MAXIMUM_RECORD = EVENT_RECORD_TAG_SIZE + EVENT_HEADER_SIZE + EVENT_RECORD_MAXIMUM_DATA;
 
 typedef struct {
   uint32_t  RecordKind;

@@ -16,6 +16,7 @@
 #include <stdint.h>
 
 #include "Platform/Firmware/EventReport.h"
+#include "Uefi/EfiStatusValues.h"
 
 inline constexpr uint32_t FIRMWARE_IMAGE_BLOCK_SIGNATURE = 0x4B4C4246;  // "FBLK"
 
@@ -25,8 +26,8 @@ inline constexpr uint32_t FIRMWARE_IMAGE_STAGE_MODULE_STARTED = 2;  // the modul
 inline constexpr uint32_t FIRMWARE_IMAGE_STAGE_REPORT_DONE    = 3;  // report Index was replayed
 
 // Entry results.
-inline constexpr uint32_t FIRMWARE_IMAGE_BAD_BLOCK        = 0x80000002;  // EFI_INVALID_PARAMETER
-inline constexpr uint32_t FIRMWARE_IMAGE_FOUNDATION_FAILED = 0x80000007;  // EFI_DEVICE_ERROR
+inline constexpr uint32_t FIRMWARE_IMAGE_BAD_BLOCK        = EFI_INVALID_PARAMETER;
+inline constexpr uint32_t FIRMWARE_IMAGE_FOUNDATION_FAILED = EFI_DEVICE_ERROR;
 
 // One report to replay: the reporter's request, with the payload to place first.
 typedef struct {

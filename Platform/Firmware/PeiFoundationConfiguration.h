@@ -7,16 +7,20 @@
   HandlerPpiAbsent and HobListCapacity are read when the Foundation starts; the
   other fields are read on every service call, so a fault can be switched on or
   off between calls.
+
+  Self-contained on <stdint.h>, so the 64-bit emulator writes the same layout.
 **/
 #ifndef VOREL_PLATFORM_PEI_FOUNDATION_CONFIGURATION_H_
 #define VOREL_PLATFORM_PEI_FOUNDATION_CONFIGURATION_H_
 
-#include "Base.h"
-#include "Uefi/EfiStatus.h"
+#include <stddef.h>
+#include <stdint.h>
+
+#include "Uefi/EfiStatusValues.h"
 
 typedef struct {
   // Non-zero: the status-code handler PPI is not installed at start.
-  UINT32      HandlerPpiAbsent;
+  uint32_t    HandlerPpiAbsent;
   // What the handler's Register answers. An error refuses the callback; success
   // or a warning registers it and is returned as it stands.
   EFI_STATUS  RegisterStatus;
@@ -27,10 +31,10 @@ typedef struct {
   EFI_STATUS  GetHobListStatus;
   // Non-zero: ReportStatusCode answers EFI_NOT_AVAILABLE_YET and relays nothing,
   // as before a status-code service exists.
-  UINT32      StatusCodeServiceAbsent;
+  uint32_t    StatusCodeServiceAbsent;
   // Bytes of the HOB buffer the list may occupy, end marker included; 0 means the
   // whole buffer (PEI_FOUNDATION_HOB_BUFFER_SIZE).
-  UINT32      HobListCapacity;
+  uint32_t    HobListCapacity;
 } PEI_FOUNDATION_CONFIGURATION;
 
 static_assert (sizeof (PEI_FOUNDATION_CONFIGURATION) == 24, "six 32-bit fields");

@@ -224,7 +224,7 @@ std::string RenderDebugMessage(std::span<const std::uint8_t> record, const Memor
     const std::size_t start = at;
     Directive directive;
     at = ScanDirective(format, at, directive, [&arguments] {
-      return static_cast<std::int32_t>(arguments.Take(kWordSize).value_or(0));
+      return static_cast<std::int32_t>(arguments.Take(DEBUG_ARGUMENT_WORD_SIZE).value_or(0));
     });
     // A directive cut off by the end of the format takes nothing and stays as written.
     if (at == format.size()) {

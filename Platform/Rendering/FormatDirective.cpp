@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
+#include "DiagnosticRecords.h"
+
 namespace vorel::rendering {
 
 namespace {
 
-constexpr std::size_t kWordSize = sizeof(std::uint32_t);
-constexpr std::size_t kLongSize = sizeof(std::uint64_t);
 constexpr std::size_t kDecimalBase = 10;
 // Bounds that keep a bad record from producing endless text.
 constexpr std::size_t kWidestField = 256;
@@ -52,7 +52,7 @@ std::size_t ScanDirective(std::string_view format, std::size_t percent, FormatDi
       } else {
         directive.width = std::min(directive.width * kDecimalBase + digit, kWidestField);
       }
-    } else if (c == 'l' || c == 'L') {
+    } else if (DebugFormatIsLongMark(c)) {
       directive.isLong = true;
     } else if (c == '*') {
       ApplyStar(directive, inPrecision, star());
@@ -65,23 +65,7 @@ std::size_t ScanDirective(std::string_view format, std::size_t percent, FormatDi
 }
 
 std::size_t DirectiveArgumentSize(const FormatDirective& directive) {
-  switch (directive.conversion) {
-    case 'p':
-    case 'X':
-    case 'x':
-    case 'd':
-      return directive.isLong ? kLongSize : kWordSize;
-    case 's':
-    case 'S':
-    case 'a':
-    case 'g':
-    case 't':
-    case 'c':
-    case 'r':
-      return kWordSize;
-    default:
-      return 0;
-  }
+  return DebugArgumentSize(directive.conversion, directive.isLong);
 }
 
 }  // namespace vorel::rendering

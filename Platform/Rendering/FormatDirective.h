@@ -34,8 +34,8 @@ using StarArgument = std::function<std::int32_t()>;
 std::size_t ScanDirective(std::string_view format, std::size_t percent, FormatDirective& directive,
                           const StarArgument& star);
 
-// The bytes the conversion takes from the packed arguments: 4, or 8 for a long
-// p, X, x or d; 0 for a conversion that takes none (%% and unknown ones).
+// The bytes the conversion takes from the packed arguments, by the rule the
+// module packs them with (DebugArgumentSize): 0 for %% and unknown ones.
 std::size_t DirectiveArgumentSize(const FormatDirective& directive);
 
 }  // namespace vorel::rendering

@@ -3,53 +3,56 @@
 #include <utility>
 
 #include "Platform/Rendering/DiagnosticText.h"
+#include "Uefi/EfiStatusValues.h"
 
 namespace vorel::rendering {
 
 namespace {
 
-constexpr std::uint32_t kErrorBit = 0x80000000u;
+// The statuses the renderer names: each value and its name from one statement.
+#define NAMED_STATUS(Status) std::pair<std::uint32_t, const char*>{Status, #Status}
 
-// Status values of the UEFI standard: errors carry bit 31, warnings do not.
 constexpr std::array<std::pair<std::uint32_t, const char*>, 37> kStatusNames{{
-    {0x00000000, "EFI_SUCCESS"},
-    {kErrorBit | 1, "EFI_LOAD_ERROR"},
-    {kErrorBit | 2, "EFI_INVALID_PARAMETER"},
-    {kErrorBit | 3, "EFI_UNSUPPORTED"},
-    {kErrorBit | 4, "EFI_BAD_BUFFER_SIZE"},
-    {kErrorBit | 5, "EFI_BUFFER_TOO_SMALL"},
-    {kErrorBit | 6, "EFI_NOT_READY"},
-    {kErrorBit | 7, "EFI_DEVICE_ERROR"},
-    {kErrorBit | 8, "EFI_WRITE_PROTECTED"},
-    {kErrorBit | 9, "EFI_OUT_OF_RESOURCES"},
-    {kErrorBit | 10, "EFI_VOLUME_CORRUPTED"},
-    {kErrorBit | 11, "EFI_VOLUME_FULL"},
-    {kErrorBit | 12, "EFI_NO_MEDIA"},
-    {kErrorBit | 13, "EFI_MEDIA_CHANGED"},
-    {kErrorBit | 14, "EFI_NOT_FOUND"},
-    {kErrorBit | 15, "EFI_ACCESS_DENIED"},
-    {kErrorBit | 16, "EFI_NO_RESPONSE"},
-    {kErrorBit | 17, "EFI_NO_MAPPING"},
-    {kErrorBit | 18, "EFI_TIMEOUT"},
-    {kErrorBit | 19, "EFI_NOT_STARTED"},
-    {kErrorBit | 20, "EFI_ALREADY_STARTED"},
-    {kErrorBit | 21, "EFI_ABORTED"},
-    {kErrorBit | 22, "EFI_ICMP_ERROR"},
-    {kErrorBit | 23, "EFI_TFTP_ERROR"},
-    {kErrorBit | 24, "EFI_PROTOCOL_ERROR"},
-    {kErrorBit | 25, "EFI_INCOMPATIBLE_VERSION"},
-    {kErrorBit | 26, "EFI_SECURITY_VIOLATION"},
-    {kErrorBit | 27, "EFI_CRC_ERROR"},
-    {kErrorBit | 28, "EFI_END_OF_MEDIA"},
-    {kErrorBit | 31, "EFI_END_OF_FILE"},
-    {kErrorBit | 32, "EFI_INVALID_LANGUAGE"},
-    {kErrorBit | 33, "EFI_COMPROMISED_DATA"},
-    {0xA0000002, "EFI_NOT_AVAILABLE_YET"},
-    {1, "EFI_WARN_UNKNOWN_GLYPH"},
-    {2, "EFI_WARN_DELETE_FAILURE"},
-    {3, "EFI_WARN_WRITE_FAILURE"},
-    {4, "EFI_WARN_BUFFER_TOO_SMALL"},
+    NAMED_STATUS(EFI_SUCCESS),
+    NAMED_STATUS(EFI_LOAD_ERROR),
+    NAMED_STATUS(EFI_INVALID_PARAMETER),
+    NAMED_STATUS(EFI_UNSUPPORTED),
+    NAMED_STATUS(EFI_BAD_BUFFER_SIZE),
+    NAMED_STATUS(EFI_BUFFER_TOO_SMALL),
+    NAMED_STATUS(EFI_NOT_READY),
+    NAMED_STATUS(EFI_DEVICE_ERROR),
+    NAMED_STATUS(EFI_WRITE_PROTECTED),
+    NAMED_STATUS(EFI_OUT_OF_RESOURCES),
+    NAMED_STATUS(EFI_VOLUME_CORRUPTED),
+    NAMED_STATUS(EFI_VOLUME_FULL),
+    NAMED_STATUS(EFI_NO_MEDIA),
+    NAMED_STATUS(EFI_MEDIA_CHANGED),
+    NAMED_STATUS(EFI_NOT_FOUND),
+    NAMED_STATUS(EFI_ACCESS_DENIED),
+    NAMED_STATUS(EFI_NO_RESPONSE),
+    NAMED_STATUS(EFI_NO_MAPPING),
+    NAMED_STATUS(EFI_TIMEOUT),
+    NAMED_STATUS(EFI_NOT_STARTED),
+    NAMED_STATUS(EFI_ALREADY_STARTED),
+    NAMED_STATUS(EFI_ABORTED),
+    NAMED_STATUS(EFI_ICMP_ERROR),
+    NAMED_STATUS(EFI_TFTP_ERROR),
+    NAMED_STATUS(EFI_PROTOCOL_ERROR),
+    NAMED_STATUS(EFI_INCOMPATIBLE_VERSION),
+    NAMED_STATUS(EFI_SECURITY_VIOLATION),
+    NAMED_STATUS(EFI_CRC_ERROR),
+    NAMED_STATUS(EFI_END_OF_MEDIA),
+    NAMED_STATUS(EFI_END_OF_FILE),
+    NAMED_STATUS(EFI_INVALID_LANGUAGE),
+    NAMED_STATUS(EFI_COMPROMISED_DATA),
+    NAMED_STATUS(EFI_NOT_AVAILABLE_YET),
+    NAMED_STATUS(EFI_WARN_UNKNOWN_GLYPH),
+    NAMED_STATUS(EFI_WARN_DELETE_FAILURE),
+    NAMED_STATUS(EFI_WARN_WRITE_FAILURE),
+    NAMED_STATUS(EFI_WARN_BUFFER_TOO_SMALL),
 }};
+
+#undef NAMED_STATUS
 
 }  // namespace
 

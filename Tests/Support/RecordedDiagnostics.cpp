@@ -6,6 +6,7 @@
 #include <sstream>
 #include <string_view>
 
+#include "DiagnosticRecords.h"
 #include "Platform/Rendering/FormatDirective.h"
 
 namespace vorel::test {
@@ -57,7 +58,6 @@ class UnreadDiagnosticsCheck : public ::testing::EmptyTestEventListener {
 // with the renderer's own scan of each directive: a '*' takes a word, a
 // conversion 4 or 8 bytes, as one or two words (low word first).
 std::vector<std::uint32_t> TakeArguments(const char* format, va_list arguments) {
-  constexpr std::size_t kWordSize = sizeof(std::uint32_t);
   const std::string_view text(format);
   std::vector<std::uint32_t> words;
   for (std::size_t at = 0; at < text.size(); at++) {
@@ -72,7 +72,8 @@ std::vector<std::uint32_t> TakeArguments(const char* format, va_list arguments) 
     if (at == text.size()) {
       break;
     }
-    for (std::size_t taken = 0; taken < rendering::DirectiveArgumentSize(directive); taken += kWordSize) {
+    const std::size_t size = rendering::DirectiveArgumentSize(directive);
+    for (std::size_t taken = 0; taken < size; taken += DEBUG_ARGUMENT_WORD_SIZE) {
       words.push_back(va_arg(arguments, std::uint32_t));
     }
   }

@@ -15,6 +15,7 @@
 #include "Platform/Emulator/EmulatedPlatform.h"
 #include "Platform/Firmware/FirmwareImageEntry.h"
 #include "Tests/System/PlatformFixtures.h"
+#include "Uefi/EfiStatusValues.h"
 
 namespace vorel::test {
 namespace {
@@ -25,11 +26,6 @@ using rendering::ReportRequest;
 using emulator::PlatformRun;
 using Window = machine::ManagementControllerConfiguration::Window;
 
-constexpr std::uint32_t kEfiSuccess = 0;
-constexpr std::uint32_t kEfiWarnStale = 0x00000005;  // a warning: Register succeeds with it
-constexpr std::uint32_t kEfiInvalidParameter = 0x80000002;
-constexpr std::uint32_t kEfiOutOfResources = 0x80000009;
-constexpr std::uint32_t kEfiNotAvailableYet = 0xA0000002;
 constexpr std::uint32_t kPrintLevelSelectionOffset = 0x275;
 constexpr std::uint8_t kErrorsAndInformation = 2;
 constexpr std::uint8_t kAssertActionReturn = 0;
@@ -99,57 +95,57 @@ const std::vector<std::string> kTypicalStart = {kEntryMessage};
 std::vector<FaultRow> Rows() {
   const auto none = [](Platform&) {};
   return {
-      {"a working platform", none, NoBoardFault, TypicalReport(), kEfiSuccess, 1, kTypicalStart, kEfiSuccess,
+      {"a working platform", none, NoBoardFault, TypicalReport(), EFI_SUCCESS, 1, kTypicalStart, EFI_SUCCESS,
        {kTypicalRecordSize}, {}, std::nullopt},
       {"no handler PPI", [](Platform& p) { p.options.firmware.handlerPpiAbsent = true; }, NoBoardFault,
-       TypicalReport(), kEfiNotAvailableYet, 0, {kEntryMessage, kNoHandler}, std::nullopt, {}, {}, std::nullopt},
-      {"Register refuses", [](Platform& p) { p.options.firmware.registerStatus = kEfiOutOfResources; }, NoBoardFault,
-       TypicalReport(), kEfiNotAvailableYet, 0,
+       TypicalReport(), EFI_NOT_AVAILABLE_YET, 0, {kEntryMessage, kNoHandler}, std::nullopt, {}, {}, std::nullopt},
+      {"Register refuses", [](Platform& p) { p.options.firmware.registerStatus = EFI_OUT_OF_RESOURCES; }, NoBoardFault,
+       TypicalReport(), EFI_NOT_AVAILABLE_YET, 0,
        {kEntryMessage, "\nASSERT_EFI_ERROR (Status = EFI_OUT_OF_RESOURCES)\n", "ASSERT !EFI_ERROR (Status)\n", kNotRegistered},
        std::nullopt, {}, {}, std::nullopt},
-      {"Register warns", [](Platform& p) { p.options.firmware.registerStatus = kEfiWarnStale; }, NoBoardFault,
-       TypicalReport(), kEfiWarnStale, 1, kTypicalStart, kEfiSuccess, {kTypicalRecordSize}, {}, std::nullopt},
+      {"Register warns", [](Platform& p) { p.options.firmware.registerStatus = EFI_WARN_STALE_DATA; }, NoBoardFault,
+       TypicalReport(), EFI_WARN_STALE_DATA, 1, kTypicalStart, EFI_SUCCESS, {kTypicalRecordSize}, {}, std::nullopt},
       {"no event log", [](Platform& p) { p.options.firmware.eventLogInstalled = false; }, NoBoardFault,
-       TypicalReport(), kEfiSuccess, 1, kTypicalStart, kEfiSuccess, {},
+       TypicalReport(), EFI_SUCCESS, 1, kTypicalStart, EFI_SUCCESS, {},
        {"Could not log Pei Event to VOREL! EFI_NOT_FOUND\n"}, std::nullopt},
       {"Log refuses, the log being full",
        [](Platform& p) { p.options.firmware.eventLogCapacity = FIRMWARE_IMAGE_EVENT_LOG_FULL; }, NoBoardFault,
-       TypicalReport(), kEfiSuccess, 1, kTypicalStart, kEfiSuccess, {}, {}, std::nullopt},
+       TypicalReport(), EFI_SUCCESS, 1, kTypicalStart, EFI_SUCCESS, {}, {}, std::nullopt},
       {"clock not valid", [](Platform& p) { p.board.realTimeClock.timeValid = false; }, NoBoardFault, TypicalReport(),
-       kEfiSuccess, 1, {kStartUpAssertion, "ASSERT !EFI_ERROR (Status)\n", kEntryMessage}, kEfiSuccess,
+       EFI_SUCCESS, 1, {kStartUpAssertion, "ASSERT !EFI_ERROR (Status)\n", kEntryMessage}, EFI_SUCCESS,
        {kTypicalRecordSize}, {kNoSystemTime}, std::nullopt},
       {"update stuck", none, [](machine::Board& b) { b.realTimeClock.SetUpdateInProgressStuck(true); },
-       TypicalReport(), kEfiSuccess, 1, {kStartUpAssertion, "ASSERT !EFI_ERROR (Status)\n", kEntryMessage},
-       kEfiSuccess, {kTypicalRecordSize}, {kNoSystemTime}, std::nullopt},
+       TypicalReport(), EFI_SUCCESS, 1, {kStartUpAssertion, "ASSERT !EFI_ERROR (Status)\n", kEntryMessage},
+       EFI_SUCCESS, {kTypicalRecordSize}, {kNoSystemTime}, std::nullopt},
       {"undecodable registers", none, [](machine::Board& b) { b.realTimeClock.SetRegister(RTC_MONTH, kUndecodableMonth); },
-       TypicalReport(), kEfiSuccess, 1, kTypicalStart, kEfiSuccess, {kTypicalRecordSize}, {}, std::nullopt},
-      {"dead ACPI timer", [](Platform& p) { p.board.pmTimerDead = true; }, NoBoardFault, TypicalReport(), kEfiSuccess,
-       1, kTypicalStart, kEfiSuccess, {kTypicalRecordSize}, {}, std::nullopt},
+       TypicalReport(), EFI_SUCCESS, 1, kTypicalStart, EFI_SUCCESS, {kTypicalRecordSize}, {}, std::nullopt},
+      {"dead ACPI timer", [](Platform& p) { p.board.pmTimerDead = true; }, NoBoardFault, TypicalReport(), EFI_SUCCESS,
+       1, kTypicalStart, EFI_SUCCESS, {kTypicalRecordSize}, {}, std::nullopt},
       // The frequency HOB is made when the first delay calibrates the counter:
       // the start-up meets an update in progress.
-      {"HOB creation refused", [](Platform& p) { p.options.firmware.createHobStatus = kEfiOutOfResources; },
+      {"HOB creation refused", [](Platform& p) { p.options.firmware.createHobStatus = EFI_OUT_OF_RESOURCES; },
        [](machine::Board& b) { b.realTimeClock.StickUpdateInProgressForReads(kUpdateInProgressReads); },
-       TypicalReport(), kEfiSuccess, 1,
+       TypicalReport(), EFI_SUCCESS, 1,
        // No frequency HOB is ever kept, so each of the three delays measures again.
        {kHobRefused, kHobRefused, kHobRefused, kEntryMessage},
-       kEfiSuccess, {kTypicalRecordSize}, {}, std::nullopt},
+       EFI_SUCCESS, {kTypicalRecordSize}, {}, std::nullopt},
       {"window absent", [](Platform& p) { p.board.managementController.window = Window::kNotProgrammed; },
-       NoBoardFault, TypicalReport(), kEfiSuccess, 1, kTypicalStart, kEfiSuccess, {kTypicalRecordSize}, {},
+       NoBoardFault, TypicalReport(), EFI_SUCCESS, 1, kTypicalStart, EFI_SUCCESS, {kTypicalRecordSize}, {},
        std::nullopt},
       {"window with no device", [](Platform& p) { p.board.managementController.window = Window::kNotAnswering; },
-       NoBoardFault, TypicalReport(), kEfiSuccess, 1, kTypicalStart, kEfiSuccess, {kTypicalRecordSize}, {},
+       NoBoardFault, TypicalReport(), EFI_SUCCESS, 1, kTypicalStart, EFI_SUCCESS, {kTypicalRecordSize}, {},
        std::nullopt},
       {"window probe fails", [](Platform& p) { p.board.managementController.window = Window::kProbeFails; },
-       NoBoardFault, TypicalReport(), kEfiSuccess, 1, kTypicalStart, kEfiSuccess, {kTypicalRecordSize}, {},
+       NoBoardFault, TypicalReport(), EFI_SUCCESS, 1, kTypicalStart, EFI_SUCCESS, {kTypicalRecordSize}, {},
        std::nullopt},
       {"assertion action 0", [](Platform& p) { p.board.assertAction = kAssertActionReturn; }, NoBoardFault,
-       ReportWithoutPayload(), kEfiSuccess, 1, kTypicalStart, kEfiInvalidParameter, {},
+       ReportWithoutPayload(), EFI_SUCCESS, 1, kTypicalStart, EFI_INVALID_PARAMETER, {},
        {"ASSERT VorelEventCodeData.DataHeader.Size == 0\n"}, std::nullopt},
       {"assertion action 2", [](Platform& p) { p.board.assertAction = kAssertActionBreakpoint; }, NoBoardFault,
-       ReportWithoutPayload(), kEfiSuccess, 1, kTypicalStart, kEfiInvalidParameter, {},
+       ReportWithoutPayload(), EFI_SUCCESS, 1, kTypicalStart, EFI_INVALID_PARAMETER, {},
        {"ASSERT VorelEventCodeData.DataHeader.Size == 0\n"}, std::nullopt},
       {"assertion dead loop", [](Platform& p) { p.board.assertAction = kAssertActionDeadLoop; }, NoBoardFault,
-       ReportWithoutPayload(), kEfiSuccess, 1, kTypicalStart, std::nullopt, {},
+       ReportWithoutPayload(), EFI_SUCCESS, 1, kTypicalStart, std::nullopt, {},
        {"ASSERT VorelEventCodeData.DataHeader.Size == 0\n"}, FaultKind::kDeadLoop},
   };
 }

@@ -10,6 +10,7 @@
 #include "Platform/Emulator/EmulatedPlatform.h"
 #include "Platform/Emulator/EmulatorError.h"
 #include "Tests/System/PlatformFixtures.h"
+#include "Uefi/EfiStatusValues.h"
 #include "Tests/System/RunDump.h"
 
 namespace vorel::test {
@@ -21,7 +22,6 @@ using emulator::PlatformRun;
 
 constexpr std::size_t kRoom = 4;
 constexpr std::uint8_t kAssertActionDeadLoop = 1;
-constexpr std::uint32_t kEfiInvalidParameter = 0x80000002;
 constexpr std::uint32_t kValueOutsideTheTable = 0x80100077;
 
 std::string FreshRun(const machine::BoardConfiguration& configuration, const PlatformOptions& options,
@@ -118,7 +118,7 @@ TEST(HeldMachineTest, ReplaysKeepToTheRoomAndTheBootTheyWereHeldWith) {
   machine::BoardConfiguration deadLoopOnAssertion;
   deadLoopOnAssertion.assertAction = kAssertActionDeadLoop;
   PlatformOptions refused;
-  refused.firmware.registerStatus = kEfiInvalidParameter;
+  refused.firmware.registerStatus = EFI_INVALID_PARAMETER;
   machine::Board faultingBoard(deadLoopOnAssertion);
   emulator::EmulatedPlatform faulting(faultingBoard, Images(), refused);
   try {

@@ -9,6 +9,7 @@
 
 #include "Hardware/RealTimeClock.h"
 #include "Platform/Emulator/EmulatedPlatform.h"
+#include "RecordLayout.h"
 #include "Tests/System/PlatformFixtures.h"
 
 namespace vorel::test {
@@ -27,8 +28,6 @@ constexpr std::uintmax_t kImageFileBudget = 16 * 1024;
 constexpr std::uint32_t kErrorCode = 0x00000002;
 constexpr std::uint32_t kTypicalValue = 0x801000B1;
 constexpr std::uint32_t kTextValue = 0x801000C1;
-constexpr std::uint8_t kSizedPayload = 3;
-constexpr std::uint8_t kTextPayload = 9;
 constexpr std::uint16_t kPrintLevelSetting = 0x275;
 constexpr std::uint8_t kErrorAndInformational = 2;
 constexpr std::uint8_t kWidestPrintLevel = 10;  // selects 0x804041CE
@@ -38,7 +37,7 @@ ReportRequest Sized(std::uint32_t value, std::uint16_t size, std::vector<std::ui
   report.Type = kErrorCode;
   report.Value = value;
   report.Size = size;
-  report.DataType = kSizedPayload;
+  report.DataType = VOREL_DATA_TYPE_SIZED;
   report.payload = std::move(payload);
   return report;
 }
@@ -92,7 +91,7 @@ TEST(ModuleBudgetTest, TheStackStaysWithinItsBudgetOnEveryPathThatNestsDiagnosti
       }(),
       [] {
         ReportRequest text = Sized(kTextValue, 0, {'C', 'P', 'U', 0});
-        text.DataType = kTextPayload;
+        text.DataType = VOREL_DATA_TYPE_TEXT;
         return text;
       }(),
   };

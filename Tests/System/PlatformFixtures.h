@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Platform/Emulator/EmulatedPlatform.h"
+#include "RecordLayout.h"
 #include "Tests/Support/SystemImages.h"
 
 namespace vorel::test {
@@ -12,15 +13,14 @@ inline const emulator::PlatformImages& Images() {
   return images;
 }
 
-// 0x801000B1 with the ten payload bytes 00 to 09 (data type 3), as a progress code.
+// 0x801000B1 with the ten payload bytes 00 to 09 (a sized payload), as a progress code.
 inline rendering::ReportRequest TypicalReport() {
   constexpr std::uint32_t kProgressCode = 0x00000001;
-  constexpr std::uint8_t kSizedPayload = 3;
   rendering::ReportRequest report;
   report.Type = kProgressCode;
   report.Value = 0x801000B1;
   report.Size = 10;
-  report.DataType = kSizedPayload;
+  report.DataType = VOREL_DATA_TYPE_SIZED;
   report.payload = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09};
   return report;
 }

@@ -8,6 +8,7 @@
 #include "Platform/Emulator/GuestLayout.h"
 #include "Platform/Firmware/FirmwareImageEntry.h"
 #include "Tests/System/PlatformFixtures.h"
+#include "Uefi/EfiStatusValues.h"
 
 namespace vorel::test {
 namespace {
@@ -17,8 +18,6 @@ using emulator::PlatformOptions;
 using rendering::ReportRequest;
 using emulator::PlatformRun;
 
-constexpr std::uint32_t kEfiSuccess = 0;
-constexpr std::uint32_t kEfiNotAvailableYet = 0xA0000002;
 constexpr std::uint8_t kAssertActionDeadLoop = 1;
 constexpr std::uint8_t kAssertActionBreakpoint = 2;
 
@@ -87,21 +86,21 @@ TEST(PlatformRunTest, TheTypicalReportReachesTheEventLogByteForByte) {
   const PlatformRun run = Boot({}, {}, {TypicalReport(), TypicalReport()});
 
   ASSERT_FALSE(run.Faulted()) << run.fault->Describe();
-  EXPECT_EQ(run.start.status, kEfiSuccess);
+  EXPECT_EQ(run.start.status, EFI_SUCCESS);
   EXPECT_EQ(run.start.registeredCallbacks, 1u);
   EXPECT_TRUE(run.start.records.empty());
   ASSERT_EQ(run.reports.size(), 2u);
 
   const emulator::ReportStage& first = run.reports[0];
   EXPECT_TRUE(first.returned);
-  EXPECT_EQ(first.workerResult, kEfiSuccess);
+  EXPECT_EQ(first.workerResult, EFI_SUCCESS);
   ASSERT_EQ(first.records.size(), 1u);
   EXPECT_EQ(first.records[0].kind, 1u);
   EXPECT_EQ(first.records[0].bytes, TypicalRecord(true));
 
   ASSERT_EQ(run.reports[1].records.size(), 1u);
   EXPECT_EQ(run.reports[1].records[0].bytes, TypicalRecord(false)) << "a later occurrence has no first stamp";
-  EXPECT_EQ(run.reports[1].workerResult, kEfiSuccess);
+  EXPECT_EQ(run.reports[1].workerResult, EFI_SUCCESS);
 }
 
 TEST(PlatformRunTest, TheStartIsReportedWithTheModulesMessagesAndTheStackIsMeasuredPerStage) {
@@ -147,7 +146,7 @@ TEST(PlatformRunTest, WithoutTheHandlerPpiTheModuleStaysInactive) {
   options.firmware.handlerPpiAbsent = true;
   const PlatformRun run = Boot(Verbose(), options, {TypicalReport()});
   ASSERT_FALSE(run.Faulted()) << run.fault->Describe();
-  EXPECT_EQ(run.start.status, kEfiNotAvailableYet);
+  EXPECT_EQ(run.start.status, EFI_NOT_AVAILABLE_YET);
   EXPECT_EQ(run.start.registeredCallbacks, 0u);
   EXPECT_EQ(Texts(run.start.diagnostics),
             (std::vector<std::string>{"VorelEventWorkerPeiDriverEntryPoint\n",

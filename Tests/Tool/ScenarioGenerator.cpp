@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <random>
 
+#include "RecordLayout.h"
+
 namespace vorel::sim::test {
 namespace {
 
@@ -32,14 +34,17 @@ std::string Hex(std::uint32_t value, int digits) {
 
 constexpr std::array<std::uint32_t, 8> kValues = {0x801000B1, 0x801000B2, 0x801000C1, 0x801000CD,
                                                   0x801000AD, 0x801000A0, 0x801000A6, 0x03050000};
-constexpr std::array<std::uint32_t, 5> kDataTypes = {3, 9, 0, 5, 3};
+// The three data types, one of them twice, and one the module does not know.
+constexpr std::uint32_t kUnknownDataType = 5;
+constexpr std::array<std::uint32_t, 5> kDataTypes = {VOREL_DATA_TYPE_SIZED, VOREL_DATA_TYPE_TEXT, VOREL_DATA_TYPE_TABLE_TEXT,
+                                                     kUnknownDataType, VOREL_DATA_TYPE_SIZED};
 constexpr std::array<const char*, 4> kFormats = {"bcd-24h", "bcd-12h", "binary-24h", "binary-12h"};
 constexpr std::array<const char*, 4> kWindows = {"usable", "absent", "no-device", "probe-fails"};
 constexpr std::array<std::uint32_t, 7> kPrintLevels = {0, 1, 2, 3, 9, 10, 0x42};
 constexpr std::array<std::uint32_t, 4> kAssertActions = {0, 2, 0, 1};
 constexpr std::array<const char*, 4> kHandlers = {"present", "present", "absent", "refuses"};
 constexpr std::array<std::uint32_t, 4> kUndecodable = {0x08, 0x07, 0x04, 0x32};
-constexpr std::uint32_t kPayloadCut = 228;
+constexpr std::uint32_t kPayloadCut = EVENT_RECORD_MAXIMUM_DATA;
 
 std::string Clock(Draw& draw) {
   char time[32];

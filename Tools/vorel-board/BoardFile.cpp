@@ -129,61 +129,59 @@ std::vector<EventRow> ReadEvents(const TomlFields& document, const std::string& 
   return events;
 }
 
-BoardSettings ReadSettings(const TomlFields& document, const std::string& source) {
+BoardSettings ReadSettings(const TomlFields& document) {
   BoardSettings settings;
-  const toml::table* table = document.Table("settings");
-  if (table == nullptr) {
+  const std::optional<TomlFields> fields = document.Section("settings");
+  if (!fields) {
     return settings;
   }
-  const TomlFields fields(*table, "settings", source);
-  fields.AllowOnly({"debug_property_mask", "report_status_code_property_mask", "maximum_ascii_string_length",
-                    "minimum_pei_services_revision", "acpi_io_port_base_address", "acpi_pm_timer_width",
-                    "real_time_clock_update_timeout", "cmos_extended_bank_index_port", "cmos_extended_bank_data_port",
-                    "bios_nvram_region_size", "management_controller_pci_bus"});
-  ReadInto(fields, "debug_property_mask", settings.debugPropertyMask, 0, kByteMaximum);
-  ReadInto(fields, "report_status_code_property_mask", settings.reportStatusCodePropertyMask, 0, kByteMaximum);
-  ReadInto(fields, "maximum_ascii_string_length", settings.maximumAsciiStringLength, 0, kDwordMaximum, Base::kDecimal);
-  ReadInto(fields, "minimum_pei_services_revision", settings.minimumPeiServicesRevision, 0, kDwordMaximum);
-  ReadInto(fields, "acpi_io_port_base_address", settings.acpiIoPortBaseAddress, 0, kAcpiBaseMaximum);
+  fields->AllowOnly({"debug_property_mask", "report_status_code_property_mask", "maximum_ascii_string_length",
+                     "minimum_pei_services_revision", "acpi_io_port_base_address", "acpi_pm_timer_width",
+                     "real_time_clock_update_timeout", "cmos_extended_bank_index_port", "cmos_extended_bank_data_port",
+                     "bios_nvram_region_size", "management_controller_pci_bus"});
+  ReadInto(*fields, "debug_property_mask", settings.debugPropertyMask, 0, kByteMaximum);
+  ReadInto(*fields, "report_status_code_property_mask", settings.reportStatusCodePropertyMask, 0, kByteMaximum);
+  ReadInto(*fields, "maximum_ascii_string_length", settings.maximumAsciiStringLength, 0, kDwordMaximum, Base::kDecimal);
+  ReadInto(*fields, "minimum_pei_services_revision", settings.minimumPeiServicesRevision, 0, kDwordMaximum);
+  ReadInto(*fields, "acpi_io_port_base_address", settings.acpiIoPortBaseAddress, 0, kAcpiBaseMaximum);
   if (settings.acpiIoPortBaseAddress % kDwordPortAlignment != 0) {
-    fields.FailAtValue("acpi_io_port_base_address", Hex(settings.acpiIoPortBaseAddress) +
-                                                        " is not a multiple of 4: the timer at base + 8 is a dword port");
+    fields->FailAtValue("acpi_io_port_base_address", Hex(settings.acpiIoPortBaseAddress) +
+                                                         " is not a multiple of 4: the timer at base + 8 is a dword port");
   }
-  ReadInto(fields, "acpi_pm_timer_width", settings.acpiPmTimerWidth, 0, kByteMaximum, Base::kDecimal);
+  ReadInto(*fields, "acpi_pm_timer_width", settings.acpiPmTimerWidth, 0, kByteMaximum, Base::kDecimal);
   if (settings.acpiPmTimerWidth != kNarrowTimerWidth && settings.acpiPmTimerWidth != kWideTimerWidth) {
-    fields.FailAtValue("acpi_pm_timer_width", std::to_string(settings.acpiPmTimerWidth) +
-                                                  " is not a timer width: ACPI's timer counts 24 or 32 bits");
+    fields->FailAtValue("acpi_pm_timer_width", std::to_string(settings.acpiPmTimerWidth) +
+                                                   " is not a timer width: ACPI's timer counts 24 or 32 bits");
   }
-  ReadInto(fields, "real_time_clock_update_timeout", settings.realTimeClockUpdateTimeout, 0, kDwordMaximum,
-           Base::kDecimal);
-  ReadInto(fields, "cmos_extended_bank_index_port", settings.cmosExtendedBankIndexPort, 0, kByteMaximum);
-  ReadInto(fields, "cmos_extended_bank_data_port", settings.cmosExtendedBankDataPort, 0, kByteMaximum);
-  RequireDistinct(fields, "cmos_extended_bank_data_port", settings.cmosExtendedBankIndexPort,
-                  settings.cmosExtendedBankDataPort, "cmos_extended_bank_index_port");
-  ReadInto(fields, "bios_nvram_region_size", settings.biosNvramRegionSize, 0, kDwordMaximum);
-  ReadInto(fields, "management_controller_pci_bus", settings.managementControllerPciBus, 0, kByteMaximum);
+  ReadInto(*fields, "real_time_clock_update_timeout", settings.realTimeClockUpdateTimeout, 0, kDwordMaximum,
+            Base::kDecimal);
+  ReadInto(*fields, "cmos_extended_bank_index_port", settings.cmosExtendedBankIndexPort, 0, kByteMaximum);
+  ReadInto(*fields, "cmos_extended_bank_data_port", settings.cmosExtendedBankDataPort, 0, kByteMaximum);
+  RequireDistinct(*fields, "cmos_extended_bank_data_port", settings.cmosExtendedBankIndexPort,
+                   settings.cmosExtendedBankDataPort, "cmos_extended_bank_index_port");
+  ReadInto(*fields, "bios_nvram_region_size", settings.biosNvramRegionSize, 0, kDwordMaximum);
+  ReadInto(*fields, "management_controller_pci_bus", settings.managementControllerPciBus, 0, kByteMaximum);
   return settings;
 }
 
-BoardHardware ReadHardware(const TomlFields& document, const std::string& source) {
+BoardHardware ReadHardware(const TomlFields& document) {
   BoardHardware hardware;
-  const toml::table* table = document.Table("hardware");
-  if (table == nullptr) {
+  const std::optional<TomlFields> fields = document.Section("hardware");
+  if (!fields) {
     return hardware;
   }
-  const TomlFields fields(*table, "hardware", source);
-  fields.AllowOnly({"clock_index_port", "clock_data_port", "super_io_index_port", "super_io_data_port",
-                    "settings_pci_device", "settings_pci_function", "assert_action_register"});
-  ReadInto(fields, "clock_index_port", hardware.clockIndexPort, 0, kWordMaximum);
-  ReadInto(fields, "clock_data_port", hardware.clockDataPort, 0, kWordMaximum);
-  RequireDistinct(fields, "clock_data_port", hardware.clockIndexPort, hardware.clockDataPort, "clock_index_port");
-  ReadInto(fields, "super_io_index_port", hardware.superIoIndexPort, 0, kWordMaximum);
-  ReadInto(fields, "super_io_data_port", hardware.superIoDataPort, 0, kWordMaximum);
-  RequireDistinct(fields, "super_io_data_port", hardware.superIoIndexPort, hardware.superIoDataPort,
-                  "super_io_index_port");
-  ReadInto(fields, "settings_pci_device", hardware.settingsPciDevice, 0, kPciDeviceMaximum, Base::kDecimal);
-  ReadInto(fields, "settings_pci_function", hardware.settingsPciFunction, 0, kPciFunctionMaximum, Base::kDecimal);
-  ReadInto(fields, "assert_action_register", hardware.assertActionRegister, 0, kByteMaximum);
+  fields->AllowOnly({"clock_index_port", "clock_data_port", "super_io_index_port", "super_io_data_port",
+                     "settings_pci_device", "settings_pci_function", "assert_action_register"});
+  ReadInto(*fields, "clock_index_port", hardware.clockIndexPort, 0, kWordMaximum);
+  ReadInto(*fields, "clock_data_port", hardware.clockDataPort, 0, kWordMaximum);
+  RequireDistinct(*fields, "clock_data_port", hardware.clockIndexPort, hardware.clockDataPort, "clock_index_port");
+  ReadInto(*fields, "super_io_index_port", hardware.superIoIndexPort, 0, kWordMaximum);
+  ReadInto(*fields, "super_io_data_port", hardware.superIoDataPort, 0, kWordMaximum);
+  RequireDistinct(*fields, "super_io_data_port", hardware.superIoIndexPort, hardware.superIoDataPort,
+                   "super_io_index_port");
+  ReadInto(*fields, "settings_pci_device", hardware.settingsPciDevice, 0, kPciDeviceMaximum, Base::kDecimal);
+  ReadInto(*fields, "settings_pci_function", hardware.settingsPciFunction, 0, kPciFunctionMaximum, Base::kDecimal);
+  ReadInto(*fields, "assert_action_register", hardware.assertActionRegister, 0, kByteMaximum);
   return hardware;
 }
 
@@ -192,8 +190,8 @@ BoardFile ReadBoard(const toml::table& table, const std::string& source) {
   document.AllowOnly({"settings", "hardware", "event"});
   BoardFile board;
   board.source = source;
-  board.settings = ReadSettings(document, source);
-  board.hardware = ReadHardware(document, source);
+  board.settings = ReadSettings(document);
+  board.hardware = ReadHardware(document);
   board.events = ReadEvents(document, source);
   return board;
 }

@@ -11,6 +11,8 @@
 
 #include "Platform/Machine/RealTimeClock.h"
 #include "Platform/Machine/TimeStampCounter.h"
+#include "RecordLayout.h"
+#include "Uefi/EfiStatusValues.h"
 
 namespace vorel::sim {
 
@@ -88,6 +90,11 @@ struct CmosScenario {
 };
 
 enum class HandlerPresence { kPresent, kAbsent, kRefuses };
+
+// What the handler's Register answers: a refusing handler's callback table is full.
+constexpr std::uint32_t RegisterStatusOf(HandlerPresence handler) {
+  return handler == HandlerPresence::kRefuses ? EFI_OUT_OF_RESOURCES : EFI_SUCCESS;
+}
 enum class EventLogPresence { kPresent, kAbsent };
 
 struct FirmwareScenario {
@@ -101,7 +108,7 @@ struct FirmwareScenario {
 // a sized payload.
 inline constexpr std::uint32_t kDefaultReportValue = 0x801000B1;
 inline constexpr std::uint32_t kDefaultReportType = 0x00000002;  // error code, no severity bits
-inline constexpr std::uint8_t kDefaultReportDataType = 3;        // sized payload
+inline constexpr std::uint8_t kDefaultReportDataType = VOREL_DATA_TYPE_SIZED;
 
 struct ReportScenario {
   std::uint32_t value = kDefaultReportValue;

@@ -38,147 +38,140 @@ std::string UnstoredPart(std::uint8_t number, std::uint8_t value) {
   return {};
 }
 
-void RefuseUnstoredRegisters(const TomlFields& fields, const ClockScenario& clock, const std::string& file) {
-  const toml::table* table = fields.Table("registers");
-  if (table == nullptr) {
+void RefuseUnstoredRegisters(const TomlFields& fields, const ClockScenario& clock) {
+  const std::optional<TomlFields> registers = fields.Section("registers");
+  if (!registers) {
     return;
   }
-  const TomlFields registers(*table, fields.PathOf("registers"), file);
-  for (const auto& [key, node] : *table) {
+  for (const auto& [key, node] : registers->Entries()) {
     const auto number = static_cast<std::uint8_t>(*ParseNumberedKey(key.str()));
     const std::string problem = UnstoredPart(number, clock.registers.at(number));
     if (!problem.empty()) {
-      registers.FailAtKey(key.str(), problem);
+      registers->FailAtKey(key.str(), problem);
     }
   }
 }
 
-void ReadClock(const TomlFields& document, ClockScenario& clock, const std::string& file) {
-  const toml::table* table = document.Table("clock");
-  if (table == nullptr) {
+void ReadClock(const TomlFields& document, ClockScenario& clock) {
+  const std::optional<TomlFields> fields = document.Section("clock");
+  if (!fields) {
     return;
   }
-  const TomlFields fields(*table, "clock", file);
-  fields.AllowOnly({"time", "format", "valid", "registers", "update_in_progress_reads", "update_stuck"});
-  if (const auto time = fields.LocalDateTime("time")) {
+  fields->AllowOnly({"time", "format", "valid", "registers", "update_in_progress_reads", "update_stuck"});
+  if (const auto time = fields->LocalDateTime("time")) {
     if (time->date.year > kLatestClockYear) {
-      fields.FailAtValue("time", "the year is past what the clock holds (9999)");
+      fields->FailAtValue("time", "the year is past what the clock holds (9999)");
     }
     clock.time = {time->date.year, time->date.month, time->date.day, time->time.hour, time->time.minute,
                   time->time.second};
   }
-  if (const auto format = fields.Choice<ClockFormat>("format", {{"bcd-24h", ClockFormat::kBcd24Hour},
-                                                                {"bcd-12h", ClockFormat::kBcd12Hour},
-                                                                {"binary-24h", ClockFormat::kBinary24Hour},
-                                                                {"binary-12h", ClockFormat::kBinary12Hour}})) {
+  if (const auto format = fields->Choice<ClockFormat>("format", {{"bcd-24h", ClockFormat::kBcd24Hour},
+                                                                 {"bcd-12h", ClockFormat::kBcd12Hour},
+                                                                 {"binary-24h", ClockFormat::kBinary24Hour},
+                                                                 {"binary-12h", ClockFormat::kBinary12Hour}})) {
     clock.format = *format;
   }
-  clock.valid = fields.Boolean("valid").value_or(clock.valid);
-  for (const auto& [number, value] : fields.NumberedTable("registers", RTC_INDEX_REGISTER_MASK, kByteMaximum)) {
+  clock.valid = fields->Boolean("valid").value_or(clock.valid);
+  for (const auto& [number, value] : fields->NumberedTable("registers", RTC_INDEX_REGISTER_MASK, kByteMaximum)) {
     clock.registers[static_cast<std::uint8_t>(number)] = static_cast<std::uint8_t>(value);
   }
-  RefuseUnstoredRegisters(fields, clock, file);
+  RefuseUnstoredRegisters(*fields, clock);
   clock.updateInProgressReads = static_cast<std::uint32_t>(
-      fields.Integer("update_in_progress_reads", 0, kMaximumUpdateInProgressReads, Base::kDecimal)
+      fields->Integer("update_in_progress_reads", 0, kMaximumUpdateInProgressReads, Base::kDecimal)
           .value_or(clock.updateInProgressReads));
-  clock.updateStuck = fields.Boolean("update_stuck").value_or(clock.updateStuck);
+  clock.updateStuck = fields->Boolean("update_stuck").value_or(clock.updateStuck);
 }
 
-void ReadAcpiTimer(const TomlFields& document, AcpiTimerScenario& timer, const std::string& file) {
-  const toml::table* table = document.Table("acpi_timer");
-  if (table == nullptr) {
+void ReadAcpiTimer(const TomlFields& document, AcpiTimerScenario& timer) {
+  const std::optional<TomlFields> fields = document.Section("acpi_timer");
+  if (!fields) {
     return;
   }
-  const TomlFields fields(*table, "acpi_timer", file);
-  fields.AllowOnly({"running", "start"});
-  timer.running = fields.Boolean("running").value_or(timer.running);
-  timer.start = static_cast<std::uint32_t>(fields.Integer("start", 0, kAcpiTimerMask).value_or(timer.start));
+  fields->AllowOnly({"running", "start"});
+  timer.running = fields->Boolean("running").value_or(timer.running);
+  timer.start = static_cast<std::uint32_t>(fields->Integer("start", 0, kAcpiTimerMask).value_or(timer.start));
 }
 
-void ReadController(const TomlFields& document, ControllerScenario& controller, const std::string& file) {
-  const toml::table* table = document.Table("controller");
-  if (table == nullptr) {
+void ReadController(const TomlFields& document, ControllerScenario& controller) {
+  const std::optional<TomlFields> fields = document.Section("controller");
+  if (!fields) {
     return;
   }
-  const TomlFields fields(*table, "controller", file);
-  fields.AllowOnly({"window", "settings", "settings32"});
-  if (const auto window = fields.Choice<ControllerWindow>("window", {{"usable", ControllerWindow::kUsable},
-                                                                     {"absent", ControllerWindow::kAbsent},
-                                                                     {"no-device", ControllerWindow::kNoDevice},
-                                                                     {"probe-fails", ControllerWindow::kProbeFails}})) {
+  fields->AllowOnly({"window", "settings", "settings32"});
+  if (const auto window = fields->Choice<ControllerWindow>("window", {{"usable", ControllerWindow::kUsable},
+                                                                      {"absent", ControllerWindow::kAbsent},
+                                                                      {"no-device", ControllerWindow::kNoDevice},
+                                                                      {"probe-fails", ControllerWindow::kProbeFails}})) {
     controller.window = *window;
   }
-  for (const auto& [offset, value] : fields.NumberedTable("settings", kSettingsOffsetMaximum, kByteMaximum)) {
+  for (const auto& [offset, value] : fields->NumberedTable("settings", kSettingsOffsetMaximum, kByteMaximum)) {
     controller.settings[static_cast<std::uint16_t>(offset)] = static_cast<std::uint8_t>(value);
   }
-  for (const auto& [offset, value] : fields.NumberedTable("settings32", kSettingsOffsetMaximum, kDwordMaximum)) {
+  for (const auto& [offset, value] : fields->NumberedTable("settings32", kSettingsOffsetMaximum, kDwordMaximum)) {
     controller.settings32[static_cast<std::uint16_t>(offset)] = static_cast<std::uint32_t>(value);
   }
 }
 
-void ReadCmos(const TomlFields& document, CmosScenario& cmos, const std::string& file) {
-  const toml::table* table = document.Table("cmos");
-  if (table == nullptr) {
+void ReadCmos(const TomlFields& document, CmosScenario& cmos) {
+  const std::optional<TomlFields> fields = document.Section("cmos");
+  if (!fields) {
     return;
   }
-  const TomlFields fields(*table, "cmos", file);
-  fields.AllowOnly({"assert_action"});
-  cmos.assertAction = static_cast<std::uint8_t>(fields.Integer("assert_action", 0, kByteMaximum, Base::kDecimal).value_or(cmos.assertAction));
+  fields->AllowOnly({"assert_action"});
+  cmos.assertAction = static_cast<std::uint8_t>(fields->Integer("assert_action", 0, kByteMaximum, Base::kDecimal).value_or(cmos.assertAction));
 }
 
-void ReadProcessor(const TomlFields& document, ProcessorScenario& processor, const std::string& file) {
-  const toml::table* table = document.Table("processor");
-  if (table == nullptr) {
+void ReadProcessor(const TomlFields& document, ProcessorScenario& processor) {
+  const std::optional<TomlFields> fields = document.Section("processor");
+  if (!fields) {
     return;
   }
-  const TomlFields fields(*table, "processor", file);
-  fields.AllowOnly({"tsc_hertz"});
+  fields->AllowOnly({"tsc_hertz"});
   processor.tscHertz = static_cast<std::uint64_t>(
-      fields.Integer("tsc_hertz", 1, static_cast<std::int64_t>(kMaximumTscHertz), Base::kDecimal).value_or(processor.tscHertz));
+      fields->Integer("tsc_hertz", 1, static_cast<std::int64_t>(kMaximumTscHertz), Base::kDecimal).value_or(processor.tscHertz));
 }
 
-void ReadSelectors(const TomlFields& document, SelectorScenario& selectors, const std::string& file) {
-  const toml::table* table = document.Table("selectors");
-  if (table == nullptr) {
+void ReadSelectors(const TomlFields& document, SelectorScenario& selectors) {
+  const std::optional<TomlFields> fields = document.Section("selectors");
+  if (!fields) {
     return;
   }
-  const TomlFields fields(*table, "selectors", file);
-  fields.AllowOnly(
-      {"clock_index", "extended_bank_index", "pci_address", "super_io_index", "logical_device", "settings_page"});
+  fields->AllowOnly(
+       {"clock_index", "extended_bank_index", "pci_address", "super_io_index", "logical_device", "settings_page"});
   const auto byte = [&fields](std::string_view key) -> std::optional<std::uint8_t> {
-    if (const auto value = fields.Integer(key, 0, kByteMaximum)) {
+    if (const auto value = fields->Integer(key, 0, kByteMaximum)) {
       return static_cast<std::uint8_t>(*value);
     }
     return std::nullopt;
   };
   selectors.clockIndex = byte("clock_index");
   selectors.extendedBankIndex = byte("extended_bank_index");
-  if (const auto address = fields.Integer("pci_address", 0, kDwordMaximum)) {
+  if (const auto address = fields->Integer("pci_address", 0, kDwordMaximum)) {
     selectors.pciAddress = static_cast<std::uint32_t>(*address);
   }
   selectors.superIoIndex = byte("super_io_index");
   selectors.logicalDevice = byte("logical_device");
-  if (const auto page = fields.Integer("settings_page", 0, kWordMaximum)) {
+  if (const auto page = fields->Integer("settings_page", 0, kWordMaximum)) {
     selectors.settingsPage = static_cast<std::uint16_t>(*page);
   }
 }
 
-void ReadFirmware(const TomlFields& document, FirmwareScenario& firmware, const std::string& file) {
-  const toml::table* table = document.Table("firmware");
-  if (table == nullptr) {
+void ReadFirmware(const TomlFields& document, FirmwareScenario& firmware) {
+  const std::optional<TomlFields> fields = document.Section("firmware");
+  if (!fields) {
     return;
   }
-  const TomlFields fields(*table, "firmware", file);
-  fields.AllowOnly({"status_code_handler", "event_log"});
+  fields->AllowOnly({"status_code_handler", "event_log"});
   firmware.statusCodeHandler = fields
-                                   .Choice<HandlerPresence>("status_code_handler",
-                                                            {{"present", HandlerPresence::kPresent},
-                                                             {"absent", HandlerPresence::kAbsent},
-                                                             {"refuses", HandlerPresence::kRefuses}})
+                                   ->Choice<HandlerPresence>("status_code_handler",
+                                                             {{"present", HandlerPresence::kPresent},
+                                                              {"absent", HandlerPresence::kAbsent},
+                                                              {"refuses", HandlerPresence::kRefuses}})
                                    .value_or(firmware.statusCodeHandler);
-  firmware.eventLog =
-      fields.Choice<EventLogPresence>("event_log", {{"present", EventLogPresence::kPresent}, {"absent", EventLogPresence::kAbsent}})
-          .value_or(firmware.eventLog);
+  firmware.eventLog = fields
+                          ->Choice<EventLogPresence>("event_log", {{"present", EventLogPresence::kPresent},
+                                                                   {"absent", EventLogPresence::kAbsent}})
+                          .value_or(firmware.eventLog);
 }
 
 ReportScenario ReadReport(const toml::table& table, std::size_t index, const std::string& file) {
@@ -248,13 +241,13 @@ Scenario ReadScenario(const toml::table& document, const std::string& source) {
   scenario.source = source;
   const TomlFields fields(document, "", source);
   fields.AllowOnly({"clock", "controller", "cmos", "acpi_timer", "processor", "selectors", "firmware", "report"});
-  ReadClock(fields, scenario.clock, source);
-  ReadController(fields, scenario.controller, source);
-  ReadCmos(fields, scenario.cmos, source);
-  ReadAcpiTimer(fields, scenario.acpiTimer, source);
-  ReadProcessor(fields, scenario.processor, source);
-  ReadSelectors(fields, scenario.selectors, source);
-  ReadFirmware(fields, scenario.firmware, source);
+  ReadClock(fields, scenario.clock);
+  ReadController(fields, scenario.controller);
+  ReadCmos(fields, scenario.cmos);
+  ReadAcpiTimer(fields, scenario.acpiTimer);
+  ReadProcessor(fields, scenario.processor);
+  ReadSelectors(fields, scenario.selectors);
+  ReadFirmware(fields, scenario.firmware);
   if (const toml::array* reports = fields.TableArray("report")) {
     if (reports->size() > kMaximumReports) {
       fields.FailAtValue("report", std::to_string(reports->size()) + " reports is more than a scenario holds (" +

@@ -171,6 +171,14 @@ const toml::table* TomlFields::Table(std::string_view key) const {
   return node->as_table();
 }
 
+std::optional<TomlFields> TomlFields::Section(std::string_view key) const {
+  const toml::table* table = Table(key);
+  if (table == nullptr) {
+    return std::nullopt;
+  }
+  return TomlFields(*table, PathOf(key), file_);
+}
+
 const toml::array* TomlFields::TableArray(std::string_view key) const {
   const toml::node* node = Find(key);
   if (node == nullptr) {
@@ -185,22 +193,21 @@ const toml::array* TomlFields::TableArray(std::string_view key) const {
 std::map<std::uint32_t, std::uint64_t> TomlFields::NumberedTable(std::string_view key, std::uint32_t keyMaximum,
                                                                  std::uint64_t valueMaximum) const {
   std::map<std::uint32_t, std::uint64_t> entries;
-  const toml::table* table = Table(key);
-  if (table == nullptr) {
+  const std::optional<TomlFields> fields = Section(key);
+  if (!fields) {
     return entries;
   }
-  const TomlFields fields(*table, PathOf(key), file_);
-  for (const auto& [entryKey, node] : *table) {
+  for (const auto& [entryKey, node] : fields->Entries()) {
     const std::optional<std::uint64_t> number = ParseNumberedKey(entryKey.str());
     if (!number) {
-      fields.FailAtKey(entryKey.str(), "expected a number such as \"0x275\" as the key");
+      fields->FailAtKey(entryKey.str(), "expected a number such as \"0x275\" as the key");
     }
     if (*number > keyMaximum) {
-      fields.FailAtKey(entryKey.str(), Hex(*number) + " is out of range (0x0 to " + Hex(keyMaximum) + ")");
+      fields->FailAtKey(entryKey.str(), Hex(*number) + " is out of range (0x0 to " + Hex(keyMaximum) + ")");
     }
-    const std::int64_t value = *fields.Integer(entryKey.str(), 0, static_cast<std::int64_t>(valueMaximum));
+    const std::int64_t value = *fields->Integer(entryKey.str(), 0, static_cast<std::int64_t>(valueMaximum));
     if (!entries.emplace(static_cast<std::uint32_t>(*number), static_cast<std::uint64_t>(value)).second) {
-      fields.FailAtKey(entryKey.str(), "names " + Hex(*number) + " a second time");
+      fields->FailAtKey(entryKey.str(), "names " + Hex(*number) + " a second time");
     }
   }
   return entries;

@@ -35,6 +35,11 @@ class TomlFields {
   // A TOML local date-time (no offset).
   std::optional<toml::date_time> LocalDateTime(std::string_view key) const;
   const toml::table* Table(std::string_view key) const;
+  // The fields of the table `key`, named by its dotted path; nullopt when the
+  // key is not there.
+  std::optional<TomlFields> Section(std::string_view key) const;
+  // The table's own entries, for a walk over its keys.
+  const toml::table& Entries() const { return table_; }
   // An array of tables ([[key]]).
   const toml::array* TableArray(std::string_view key) const;
 

@@ -3,8 +3,10 @@
 // are (stars taking their values in order), and how many argument bytes follow.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
+#include "DiagnosticRecords.h"
 #include "Platform/Rendering/FormatDirective.h"
 
 namespace vorel::rendering {
@@ -60,6 +62,26 @@ TEST_P(ScanDirectiveTest, ReadsTheDirective) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, ScanDirectiveTest, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The module packs a message by the same grammar: every character it passes
+// over inside a directive (a flag, the long mark, '*') the renderer passes over
+// too, and every other one ends the directive as its conversion. A character
+// the two read apart would shift every argument after it.
+TEST(ScanDirectiveGrammarTest, EveryCharacterEndsADirectiveExactlyWhenThePackingRuleSaysSo) {
+  for (int code = 1; code < 256; code++) {
+    const char c = static_cast<char>(code);
+    SCOPED_TRACE(code);
+    const bool passedOver = DebugFormatIsFlag(c) || DebugFormatIsLongMark(c) || c == '*';
+    const std::string format = std::string("%") + c + "d";
+    FormatDirective directive;
+    const std::size_t at = ScanDirective(format, 0, directive, [] { return 1; });
+    EXPECT_EQ(at, passedOver ? 2u : 1u);
+    EXPECT_EQ(directive.conversion, passedOver ? 'd' : c);
+    if (passedOver) {
+      EXPECT_EQ(DirectiveArgumentSize(directive), DebugFormatIsLongMark(c) ? 8u : 4u);
+    }
+  }
+}
 
 }  // namespace
 }  // namespace vorel::rendering

@@ -25,8 +25,6 @@ struct StageSpan {
   std::size_t windowEnd;
 };
 
-// What a refusing handler answers Register with: its callback table is full.
-constexpr std::uint32_t kRefusedRegistration = 0x80000009;  // EFI_OUT_OF_RESOURCES
 // Each stage is bounded as the native runner bounds each call: by its virtual
 // time. Instructions bound it only as the last resort, for a loop that touches
 // no device; a second of virtual time spent in delays is some 200 million.
@@ -40,8 +38,7 @@ emulator::PlatformOptions OptionsFor(const Scenario& scenario, std::size_t repor
   options.stageVirtualTime = kCallVirtualTimeBound;
   options.stageInstructions = kStageInstructions;
   options.firmware.handlerPpiAbsent = scenario.firmware.statusCodeHandler == HandlerPresence::kAbsent;
-  options.firmware.registerStatus =
-      scenario.firmware.statusCodeHandler == HandlerPresence::kRefuses ? kRefusedRegistration : 0;
+  options.firmware.registerStatus = RegisterStatusOf(scenario.firmware.statusCodeHandler);
   options.firmware.eventLogInstalled = scenario.firmware.eventLog == EventLogPresence::kPresent;
   options.firmware.listenerHooked = true;
   options.deadLoop.release = false;
@@ -95,6 +92,9 @@ const char* ToolFaultKind(emulator::FaultKind kind) {
   return "host-error";
 }
 
+// The one conversion left on the way out: Fault is what all three runners report
+// (the native guard fills it from a signal's context, with no emulator linked),
+// GuestFault the emulator's own record, which its tests and Describe read.
 Fault FaultOf(const emulator::GuestFault& guest) {
   Fault fault;
   fault.kind = ToolFaultKind(guest.kind);

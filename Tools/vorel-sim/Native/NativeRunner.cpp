@@ -30,9 +30,6 @@ namespace vorel::sim {
 
 namespace {
 
-// What a refusing handler answers Register with: its callback table is full.
-constexpr EFI_STATUS kRefusedRegistration = EFI_OUT_OF_RESOURCES;
-
 bool ReadOwnMemory(std::uint32_t address, std::uint8_t* bytes, std::size_t size) {
   iovec local{bytes, size};
   iovec remote{reinterpret_cast<void*>(static_cast<std::uintptr_t>(address)), size};
@@ -76,8 +73,7 @@ void TakeIo(machine::Board& board, bool traced, std::vector<IoAccess>& stage) {
 void StartFirmware(const Scenario& scenario) {
   gPeiFoundationConfiguration = {};
   gPeiFoundationConfiguration.HandlerPpiAbsent = scenario.firmware.statusCodeHandler == HandlerPresence::kAbsent;
-  gPeiFoundationConfiguration.RegisterStatus =
-      scenario.firmware.statusCodeHandler == HandlerPresence::kRefuses ? kRefusedRegistration : EFI_SUCCESS;
+  gPeiFoundationConfiguration.RegisterStatus = RegisterStatusOf(scenario.firmware.statusCodeHandler);
   if (EFI_ERROR(PeiFoundationStart())) {
     throw RunnerError("the substitute PEI Foundation did not start");
   }
