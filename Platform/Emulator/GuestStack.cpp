@@ -14,6 +14,19 @@ namespace {
 constexpr std::uint32_t kScanPage = 4096;
 constexpr std::uint32_t kScanChunk = 64;
 
+template <typename Value>
+std::uint64_t LoadAs(const std::uint8_t* bytes) {
+  Value value;
+  std::memcpy(&value, bytes, sizeof value);
+  return value;
+}
+
+template <typename Value>
+void StoreAs(std::uint8_t* bytes, std::uint64_t value) {
+  const auto narrowed = static_cast<Value>(value);
+  std::memcpy(bytes, &narrowed, sizeof narrowed);
+}
+
 }  // namespace
 
 GuestStack::GuestStack(UnicornEngine& engine, std::uint32_t base, std::uint32_t size)
@@ -22,7 +35,7 @@ GuestStack::GuestStack(UnicornEngine& engine, std::uint32_t base, std::uint32_t 
     pattern_[index] = FillByteAt(base_ + index);
   }
   memory_ = pattern_;
-  engine_.MapHostMemory(base_, memory_, UC_PROT_READ | UC_PROT_WRITE);
+  engine_.MapDevice(base_, size_, &OnGuestRead, &OnGuestWrite, this);
 }
 
 void GuestStack::Refill(std::uint32_t below) { MeasureAndRefill(below); }
@@ -39,6 +52,40 @@ std::uint32_t GuestStack::MeasureAndRefill(std::uint32_t below) {
     patternBelow_ = std::max(used, below);
   }
   return deepest;
+}
+
+// Each width copied as itself: a copy of a variable length into a 64-bit value
+// stalls the load that follows it.
+std::uint64_t GuestStack::OnGuestRead(uc_engine*, std::uint64_t offset, unsigned size, void* self) {
+  const std::uint8_t* bytes = static_cast<GuestStack*>(self)->memory_.data() + offset;
+  switch (size) {
+    case 1:
+      return *bytes;
+    case 2:
+      return LoadAs<std::uint16_t>(bytes);
+    case 4:
+      return LoadAs<std::uint32_t>(bytes);
+    default:
+      return LoadAs<std::uint64_t>(bytes);
+  }
+}
+
+void GuestStack::OnGuestWrite(uc_engine*, std::uint64_t offset, unsigned size, std::uint64_t value, void* self) {
+  std::uint8_t* bytes = static_cast<GuestStack*>(self)->memory_.data() + offset;
+  switch (size) {
+    case 1:
+      *bytes = static_cast<std::uint8_t>(value);
+      return;
+    case 2:
+      StoreAs<std::uint16_t>(bytes, value);
+      return;
+    case 4:
+      StoreAs<std::uint32_t>(bytes, value);
+      return;
+    default:
+      StoreAs<std::uint64_t>(bytes, value);
+      return;
+  }
 }
 
 void GuestStack::TrackStores() {

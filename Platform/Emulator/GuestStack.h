@@ -1,6 +1,10 @@
-// The guest stack: a region of RAM filled with a known pattern before code runs,
-// so the deepest point code has written to can be found afterwards, and so that
-// stack bytes nobody wrote are recognisable wherever they turn up.
+// The guest stack: a region filled with a known pattern before code runs, so the
+// deepest point code has written to can be found afterwards, and so that stack
+// bytes nobody wrote are recognisable wherever they turn up. Its bytes are host
+// memory that the guest reaches through a memory-mapped region: Unicorn 2.0
+// takes every store to its own RAM through a check for code written over, which
+// costs several times more than the host's load or store (stack-heavy code, a
+// 64-bit division looping on its stack, ran at half speed on RAM).
 #pragma once
 
 #include <algorithm>
@@ -19,8 +23,9 @@ class GuestStack {
   static constexpr std::array<std::uint8_t, 4> kFillPattern{0xA5, 0x5A, 0xC3, 0x3C};
   static constexpr std::uint8_t FillByteAt(std::uint32_t address) { return kFillPattern[address % kFillPattern.size()]; }
 
-  // Maps [base, base + size) as read-write memory and fills it. The bytes live
-  // in host memory, so measuring and refilling never go through the engine.
+  // Maps [base, base + size) as read-write, not executable, and fills it. The
+  // bytes live in host memory, so measuring and refilling never go through the
+  // engine.
   GuestStack(UnicornEngine& engine, std::uint32_t base, std::uint32_t size);
   GuestStack(const GuestStack&) = delete;
   GuestStack& operator=(const GuestStack&) = delete;
@@ -51,6 +56,9 @@ class GuestStack {
   void Restore(std::span<const std::uint8_t> saved);
 
  private:
+  // The guest's loads and stores of the stack.
+  static std::uint64_t OnGuestRead(uc_engine* uc, std::uint64_t offset, unsigned size, void* self);
+  static void OnGuestWrite(uc_engine* uc, std::uint64_t offset, unsigned size, std::uint64_t value, void* self);
   static void OnStore(uc_engine* uc, uc_mem_type type, std::uint64_t address, int size, std::int64_t value,
                       void* self);
 

@@ -186,12 +186,12 @@ CallResult Ia32Emulator::RunFrom(std::uint32_t address) {
   const std::uint64_t startCount = counting_.Instructions();
   currentInstruction_ = address;
 
+  spin_.probing = false;
   uc_err status = engine_.Start(address, kReturnTrapAddress, 0);
-  while (spin_.pending && !fault_) {
-    const std::uint32_t resume = SkipSpin();
-    status = engine_.Start(resume, kReturnTrapAddress, 0);
+  while (spin_.abandoned && !fault_) {
+    status = engine_.Start(FinishAbandonedRead(), kReturnTrapAddress, 0);
   }
-  spin_.pending = false;
+  spin_.abandoned = false;
   if (const std::optional<BudgetTail> tail = bounds_.TakeTail(); tail && !fault_) {
     RunBudgetTail(*tail);
     status = UC_ERR_OK;

@@ -26,7 +26,6 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
-#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <span>
@@ -45,6 +44,7 @@
 #include "Platform/Emulator/GuestStack.h"
 #include "Platform/Emulator/LoadedImage.h"
 #include "Platform/Emulator/MemoryMappedDevice.h"
+#include "Platform/Emulator/SpinSearch.h"
 #include "Platform/Emulator/UnicornEngine.h"
 #include "Platform/Machine/PortBus.h"
 #include "Platform/Machine/SavedParts.h"
@@ -179,17 +179,19 @@ class Ia32Emulator {
     bool blocksBroken = false;                  // some block since it cannot be replayed
     std::uint32_t reads = 0;                    // reads of the spin running
     std::unordered_map<std::uint64_t, std::uint32_t> readsBefore;  // by spin: its last run's reads
-    // A read that stopped the run, so that probes find how many passes are left.
-    bool pending = false;
-    std::vector<const TranslatedBlock*> pass;  // one pass: from after a read to the next one
+    // One pass: from after a read to the next one, as the read that probes it saw.
+    std::vector<const TranslatedBlock*> pass;
     std::uint64_t passInstructions = 0;
     machine::Picoseconds passTime = 0;
-    std::shared_ptr<uc_context> context;  // the registers at the read
-    // While a probe runs.
+    std::shared_ptr<uc_context> context;  // the registers at that read (one, reused)
+    // While probes run from that read, inside the running emulation.
     bool probing = false;
-    std::vector<std::uint64_t> probeCounts;  // the passes each read of the probe is as far as
-    std::size_t probeRead = 0;               // the reads that went on so far
+    std::optional<SpinSearch> search;
+    std::size_t probeRead = 0;  // the reads of the probe that went on so far
     std::size_t probeBlock = 0;
+    // A probe met what a pass never does (a device, a fault): the run stopped,
+    // and the read goes on from Call's loop with nothing skipped.
+    bool abandoned = false;
   };
 
   void RequireSetupPhase(const char* what) const;
@@ -204,19 +206,22 @@ class Ia32Emulator {
   SpinRead CaptureSpinRead(const DecodedInstruction& read) const;
   bool IsOnePass(const SpinRead& last, const SpinRead& now) const;
   void NoteSpinBlock(const TranslatedBlock* block);
-  // Probe mode's block and code hooks, and its end when the probe leaves the pass.
+  // Probe mode's block and code hooks; a probe ends when it leaves the pass or
+  // its last read goes on, and the next one starts (or the spin is skipped)
+  // from the read's registers, before anything else executes.
   void ProbeBlock(std::uint32_t address, std::uint32_t size);
   void ProbeAddress(std::uint32_t address);
   void EndProbe();
-  // From the pending read's registers, runs passes whose reads are as far as
-  // `passes` in turn; gives how many went on before one ended the loop.
-  std::size_t ProbeReadsGoingOn(std::initializer_list<std::uint64_t> passes);
-  void SetProbeCount();
-  bool ProbeGoesOn(std::uint64_t passes);
-  std::uint64_t PassesLeft();
+  void StartProbe();
+  void AbandonProbe();
+  void ProbeFailed(const std::exception& error);
   std::uint64_t SkippablePasses() const;
-  // Skips the passes the pending read's probes found, and gives where to resume.
-  std::uint32_t SkipSpin();
+  std::uint64_t ExpectedPasses() const;
+  // Counts `passes` skipped passes as run and lets the read give the count the
+  // last of them would have seen.
+  void SkipPasses(std::uint64_t passes);
+  // After an abandoned probe: the read gives the count now; where to go on.
+  std::uint32_t FinishAbandonedRead();
   void OnDeadLoopPass();
 
   // Faults. The first fault of a call is the one kept; NoteFault is for hooks

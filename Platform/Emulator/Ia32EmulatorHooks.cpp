@@ -178,7 +178,7 @@ void Ia32Emulator::OnTrace(uc_engine*, std::uint64_t address, std::uint32_t size
   auto* traceHook = static_cast<TraceHook*>(hook);
   Ia32Emulator* emulator = traceHook->emulator;
   if (emulator->spin_.probing) {
-    emulator->EndProbe();
+    emulator->AbandonProbe();
     return;
   }
   if (emulator->fault_) {
@@ -194,7 +194,7 @@ void Ia32Emulator::OnTrace(uc_engine*, std::uint64_t address, std::uint32_t size
 std::uint32_t Ia32Emulator::OnPortIn(uc_engine*, std::uint32_t port, int size, void* self) {
   auto* emulator = static_cast<Ia32Emulator*>(self);
   if (emulator->spin_.probing) {
-    emulator->EndProbe();
+    emulator->AbandonProbe();
     return 0;
   }
   if (emulator->fault_) {
@@ -219,7 +219,7 @@ std::uint32_t Ia32Emulator::OnPortIn(uc_engine*, std::uint32_t port, int size, v
 void Ia32Emulator::OnPortOut(uc_engine*, std::uint32_t port, int size, std::uint32_t value, void* self) {
   auto* emulator = static_cast<Ia32Emulator*>(self);
   if (emulator->spin_.probing) {
-    emulator->EndProbe();
+    emulator->AbandonProbe();
     return;
   }
   if (emulator->fault_) {
@@ -243,7 +243,7 @@ void Ia32Emulator::OnPortOut(uc_engine*, std::uint32_t port, int size, std::uint
 void Ia32Emulator::OnInterrupt(uc_engine*, std::uint32_t vector, void* self) {
   auto* emulator = static_cast<Ia32Emulator*>(self);
   if (emulator->spin_.probing) {
-    emulator->EndProbe();
+    emulator->AbandonProbe();
     return;
   }
   if (vector == kBreakpointVector) {
@@ -256,7 +256,7 @@ void Ia32Emulator::OnInterrupt(uc_engine*, std::uint32_t vector, void* self) {
 bool Ia32Emulator::OnInvalidInstruction(uc_engine*, void* self) {
   auto* emulator = static_cast<Ia32Emulator*>(self);
   if (emulator->spin_.probing) {
-    emulator->EndProbe();
+    emulator->AbandonProbe();
     return false;
   }
   emulator->NoteFault(FaultKind::kUndefinedInstruction, "the processor cannot decode the instruction",
@@ -268,7 +268,7 @@ bool Ia32Emulator::OnBadMemory(uc_engine*, uc_mem_type type, std::uint64_t addre
                                void* self) {
   auto* emulator = static_cast<Ia32Emulator*>(self);
   if (emulator->spin_.probing) {
-    emulator->EndProbe();
+    emulator->AbandonProbe();
     return false;
   }
   const auto target = static_cast<std::uint32_t>(address);
@@ -285,7 +285,7 @@ bool Ia32Emulator::OnBadMemory(uc_engine*, uc_mem_type type, std::uint64_t addre
 std::uint64_t Ia32Emulator::OnDeviceRead(uc_engine*, std::uint64_t offset, unsigned size, void* hook) {
   auto* deviceHook = static_cast<DeviceHook*>(hook);
   if (deviceHook->emulator->spin_.probing) {
-    deviceHook->emulator->EndProbe();
+    deviceHook->emulator->AbandonProbe();
     return 0;
   }
   if (deviceHook->emulator->fault_) {
@@ -303,7 +303,7 @@ std::uint64_t Ia32Emulator::OnDeviceRead(uc_engine*, std::uint64_t offset, unsig
 void Ia32Emulator::OnDeviceWrite(uc_engine*, std::uint64_t offset, unsigned size, std::uint64_t value, void* hook) {
   auto* deviceHook = static_cast<DeviceHook*>(hook);
   if (deviceHook->emulator->spin_.probing) {
-    deviceHook->emulator->EndProbe();
+    deviceHook->emulator->AbandonProbe();
     return;
   }
   if (deviceHook->emulator->fault_) {

@@ -6,8 +6,9 @@
 // after how many more passes a read ends the loop: from the registers of the
 // read, the pass's blocks run with a later count, touching no device and counting
 // nothing, until a block leaves the pass (the loop ends) or the next read comes
-// (it goes on). The loop's end is taken to be monotonic in the count. The passes
-// in between count as run, and the read gives the count the loop ends on.
+// (it goes on). The probes run inside the emulation that met the read: each one
+// starts and ends in a hook, by putting the read's registers back. The passes in
+// between count as run, and the read gives the count the loop ends on.
 #include <algorithm>
 #include <limits>
 
@@ -107,16 +108,33 @@ void Ia32Emulator::OnTscRead(const DecodedInstruction& read) {
   spin_.blocksBroken = false;
 
   if (onePass && spinSkipping_ && traceHooks_.empty()) {
-    // Stop here: the probes run from Call's loop, where Unicorn may be started again.
-    spin_.context = engine_.SaveContext();
-    spin_.pending = true;
-    StopAtReturnTrap();
-    return;
+    if (!spin_.context) {
+      spin_.context = engine_.SaveContext();
+    } else {
+      engine_.SaveContext(*spin_.context);
+    }
+    spin_.search.emplace(SkippablePasses(), ExpectedPasses());
+    if (!spin_.search->Done()) {
+      StartProbe();
+      return;
+    }
   }
-  const std::uint64_t count = tsc_.Read();
+  SkipPasses(0);
+}
+
+std::uint64_t Ia32Emulator::ExpectedPasses() const {
+  const auto before = spin_.readsBefore.find(SpinKey(spin_.last->site, spin_.last->esp));
+  return before != spin_.readsBefore.end() && before->second > spin_.reads ? before->second - spin_.reads : 0;
+}
+
+void Ia32Emulator::StartProbe() {
+  const std::uint64_t passes = spin_.search->Probe()[spin_.probeRead];
+  const std::uint64_t count = tsc_.ReadAt(clock_.Now() + passes * spin_.passTime);
   engine_.SetRegister(UC_X86_REG_EAX, static_cast<std::uint32_t>(count));
   engine_.SetRegister(UC_X86_REG_EDX, static_cast<std::uint32_t>(count >> 32));
-  engine_.SetRegister(UC_X86_REG_EIP, read.address + read.size);
+  engine_.SetRegister(UC_X86_REG_EIP, spin_.last->site + spin_.last->size);
+  spin_.probeBlock = 0;
+  spin_.probing = true;
 }
 
 void Ia32Emulator::ProbeBlock(std::uint32_t address, std::uint32_t size) {
@@ -134,12 +152,15 @@ void Ia32Emulator::ProbeBlock(std::uint32_t address, std::uint32_t size) {
 void Ia32Emulator::ProbeAddress(std::uint32_t address) {
   if (address == spin_.last->site) {
     // The pass went on to the next read: the next count, or the probe's end.
-    if (spin_.probeBlock != spin_.pass.size() || ++spin_.probeRead == spin_.probeCounts.size()) {
+    if (spin_.probeBlock == spin_.pass.size() && ++spin_.probeRead < spin_.search->Probe().size()) {
+      try {
+        StartProbe();
+      } catch (const std::exception& error) {
+        ProbeFailed(error);
+      }
+    } else {
       EndProbe();
-      return;
     }
-    SetProbeCount();
-    engine_.TrySetRegister(UC_X86_REG_EIP, spin_.last->site + spin_.last->size);
     return;
   }
   const bool pause = std::any_of(hookedInstructions_.begin(), hookedInstructions_.end(),
@@ -151,32 +172,42 @@ void Ia32Emulator::ProbeAddress(std::uint32_t address) {
   }
 }
 
+// From a block or code hook, where a write of EIP takes effect before anything
+// else executes.
 void Ia32Emulator::EndProbe() {
-  engine_.TrySetRegister(UC_X86_REG_EIP, kReturnTrapAddress);
-  static_cast<void>(engine_.Stop());
+  try {
+    engine_.RestoreContext(spin_.context);
+    spin_.probing = false;
+    spin_.search->Went(spin_.probeRead);
+    spin_.probeRead = 0;
+    if (!spin_.search->Done()) {
+      StartProbe();
+      return;
+    }
+    SkipPasses(spin_.search->Passes());
+  } catch (const std::exception& error) {
+    ProbeFailed(error);
+  }
 }
 
-void Ia32Emulator::SetProbeCount() {
-  const std::uint64_t passes = spin_.probeCounts[spin_.probeRead];
-  const std::uint64_t count = tsc_.ReadAt(clock_.Now() + passes * spin_.passTime);
-  engine_.SetRegister(UC_X86_REG_EAX, static_cast<std::uint32_t>(count));
-  engine_.SetRegister(UC_X86_REG_EDX, static_cast<std::uint32_t>(count >> 32));
-  spin_.probeBlock = 0;
-}
-
-std::size_t Ia32Emulator::ProbeReadsGoingOn(std::initializer_list<std::uint64_t> passes) {
-  engine_.RestoreContext(spin_.context);
-  spin_.probeCounts.assign(passes.begin(), passes.end());
-  spin_.probeRead = 0;
-  SetProbeCount();
-  spin_.probing = true;
-  const std::uint32_t resume = spin_.last->site + spin_.last->size;
-  static_cast<void>(engine_.Start(resume, kReturnTrapAddress, 0));
+void Ia32Emulator::ProbeFailed(const std::exception& error) {
   spin_.probing = false;
-  return spin_.probeRead;
+  RecordHostError(error);
 }
 
-bool Ia32Emulator::ProbeGoesOn(std::uint64_t passes) { return ProbeReadsGoingOn({passes}) == 1; }
+// From the other hooks, where the instruction or its block goes on.
+void Ia32Emulator::AbandonProbe() {
+  spin_.probing = false;
+  spin_.abandoned = true;
+  StopAtReturnTrap();
+}
+
+std::uint32_t Ia32Emulator::FinishAbandonedRead() {
+  spin_.abandoned = false;
+  engine_.RestoreContext(spin_.context);
+  SkipPasses(0);
+  return spin_.last->site + spin_.last->size;
+}
 
 std::uint64_t Ia32Emulator::SkippablePasses() const {
   const std::uint64_t instructions = counting_.Instructions();
@@ -192,69 +223,26 @@ std::uint64_t Ia32Emulator::SkippablePasses() const {
   return std::min(passes, kMostSkippedPasses);
 }
 
-// The passes after which a read ends the loop (the reads before it go on), at
-// most the ones that may be skipped.
-std::uint64_t Ia32Emulator::PassesLeft() {
-  const std::uint64_t most = SkippablePasses();
-  if (most == 0) {
-    return 0;
-  }
-  // As many as the same spin's last run took, most of the time: two probes.
-  if (const auto before = spin_.readsBefore.find(SpinKey(spin_.last->site, spin_.last->esp)); before != spin_.readsBefore.end()) {
-    if (before->second > spin_.reads) {
-      const std::uint64_t expected = before->second - spin_.reads;
-      // One probe: the read before it goes on, that one ends the loop.
-      if (expected <= most && ProbeReadsGoingOn({expected - 1, expected}) == 1) {
-        return expected;
+void Ia32Emulator::SkipPasses(std::uint64_t passes) {
+  if (passes != 0) {
+    for (const TranslatedBlock* block : spin_.pass) {
+      counting_.Count(*block, block->instructions.size() * passes);
+      if (block->blockCounter != nullptr) {
+        *block->blockCounter = static_cast<std::uint8_t>(std::min<std::uint64_t>(UINT8_MAX, *block->blockCounter + passes));
       }
     }
+    counting_.Processor().tscReads += passes;
+    counting_.Processor().pauses += passes;
+    clock_.Advance(passes * spin_.passTime);
+    spin_.reads += static_cast<std::uint32_t>(passes);
+    // The skipped passes' reads are this one's past: the next read compares with it.
+    spin_.last->counters = counting_.Counts().processor;
+    spin_.last->time = clock_.Now();
   }
-  if (!ProbeGoesOn(0)) {
-    return 0;
-  }
-  std::uint64_t goesOn = 0;
-  std::uint64_t ends = 1;
-  while (ends < most && ProbeGoesOn(ends)) {
-    goesOn = ends;
-    ends *= 2;
-  }
-  if (ends >= most) {
-    if (ProbeGoesOn(most)) {
-      return most;
-    }
-    ends = most;
-  }
-  while (ends - goesOn > 1) {
-    const std::uint64_t middle = goesOn + (ends - goesOn) / 2;
-    (ProbeGoesOn(middle) ? goesOn : ends) = middle;
-  }
-  return ends;
-}
-
-std::uint32_t Ia32Emulator::SkipSpin() {
-  spin_.pending = false;
-  const std::uint64_t passes = PassesLeft();
-  engine_.RestoreContext(spin_.context);
-  for (const TranslatedBlock* block : spin_.pass) {
-    counting_.Count(*block, block->instructions.size() * passes);
-    if (block->blockCounter != nullptr) {
-      *block->blockCounter = static_cast<std::uint8_t>(std::min<std::uint64_t>(UINT8_MAX, *block->blockCounter + passes));
-    }
-  }
-  counting_.Processor().tscReads += passes;
-  counting_.Processor().pauses += passes;
-  clock_.Advance(passes * spin_.passTime);
-  spin_.reads += static_cast<std::uint32_t>(passes);
-  // The skipped passes' reads are this one's past: the next read compares with it.
-  spin_.last->counters = counting_.Counts().processor;
-  spin_.last->time = clock_.Now();
-
   const std::uint64_t count = tsc_.Read();
   engine_.SetRegister(UC_X86_REG_EAX, static_cast<std::uint32_t>(count));
   engine_.SetRegister(UC_X86_REG_EDX, static_cast<std::uint32_t>(count >> 32));
-  const std::uint32_t resume = spin_.last->site + spin_.last->size;
-  engine_.SetRegister(UC_X86_REG_EIP, resume);
-  return resume;
+  engine_.SetRegister(UC_X86_REG_EIP, spin_.last->site + spin_.last->size);
 }
 
 }  // namespace vorel::emulator

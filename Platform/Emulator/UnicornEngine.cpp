@@ -22,11 +22,6 @@ void UnicornEngine::Map(std::uint32_t address, std::uint32_t size, std::uint32_t
   Check(uc_mem_map(engine_, address, size, protection), "uc_mem_map at " + std::to_string(address));
 }
 
-void UnicornEngine::MapHostMemory(std::uint32_t address, std::span<std::uint8_t> memory, std::uint32_t protection) {
-  Check(uc_mem_map_ptr(engine_, address, memory.size(), protection, memory.data()),
-        "uc_mem_map_ptr at " + std::to_string(address));
-}
-
 void UnicornEngine::Protect(std::uint32_t address, std::uint32_t size, std::uint32_t protection) {
   Check(uc_mem_protect(engine_, address, size, protection), "uc_mem_protect at " + std::to_string(address));
 }
@@ -68,6 +63,10 @@ std::shared_ptr<uc_context> UnicornEngine::SaveContext() const {
   std::shared_ptr<uc_context> context(raw, [](uc_context* owned) { static_cast<void>(uc_context_free(owned)); });
   Check(uc_context_save(engine_, context.get()), "uc_context_save");
   return context;
+}
+
+void UnicornEngine::SaveContext(uc_context& context) const {
+  Check(uc_context_save(engine_, &context), "uc_context_save");
 }
 
 void UnicornEngine::RestoreContext(const std::shared_ptr<uc_context>& context) {

@@ -24,9 +24,6 @@ class UnicornEngine {
   UnicornEngine& operator=(const UnicornEngine&) = delete;
 
   void Map(std::uint32_t address, std::uint32_t size, std::uint32_t protection);
-  // Guest memory backed by host memory the caller owns (and keeps alive), which
-  // the host then reads and writes directly.
-  void MapHostMemory(std::uint32_t address, std::span<std::uint8_t> memory, std::uint32_t protection);
   void Protect(std::uint32_t address, std::uint32_t size, std::uint32_t protection);
   void Write(std::uint32_t address, std::span<const std::uint8_t> bytes);
   // False when some byte of the range is not mapped.
@@ -40,6 +37,8 @@ class UnicornEngine {
 
   // The processor's registers, to put back with RestoreContext.
   std::shared_ptr<uc_context> SaveContext() const;
+  // The same into a context saved before, without allocating another.
+  void SaveContext(uc_context& context) const;
   void RestoreContext(const std::shared_ptr<uc_context>& context);
 
   std::uint32_t Register(uc_x86_reg reg) const;
