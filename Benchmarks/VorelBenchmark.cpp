@@ -175,8 +175,24 @@ std::optional<std::uint64_t> FuzzStatistic(const std::string& output, const std:
   return std::strtoull(output.c_str() + at + key.size(), nullptr, 10);
 }
 
+// A figure of libFuzzer's last status line, "#N DONE cov: C ft: F ...", by its
+// name ("cov" or "ft").
+std::optional<std::uint64_t> FuzzDoneFigure(const std::string& output, const std::string& name) {
+  const std::size_t done = output.rfind("DONE ");
+  if (done == std::string::npos) {
+    return std::nullopt;
+  }
+  const std::string key = " " + name + ": ";
+  const std::size_t at = output.find(key, done);
+  if (at == std::string::npos || at > output.find('\n', done)) {
+    return std::nullopt;
+  }
+  return std::strtoull(output.c_str() + at + key.size(), nullptr, 10);
+}
+
 // Each native target's executions per second over wall time, libFuzzer's work
-// included; null for a target that is not built or did not finish.
+// included, with the coverage and features the run ended with; null for a
+// target that is not built or did not finish.
 Json NativeFuzzThroughput() {
   Json targets = Json::array();
   const std::filesystem::path scratch = std::filesystem::temp_directory_path() /
@@ -201,6 +217,10 @@ Json NativeFuzzThroughput() {
           figure["executions"] = *executed;
           figure["seconds"] = seconds;
           figure["executions_per_second"] = *executed / seconds;
+          const std::optional<std::uint64_t> coverage = FuzzDoneFigure(*output, "cov");
+          const std::optional<std::uint64_t> features = FuzzDoneFigure(*output, "ft");
+          figure["coverage"] = coverage ? Json(*coverage) : Json(nullptr);
+          figure["features"] = features ? Json(*features) : Json(nullptr);
         }
       }
     }
@@ -246,9 +266,10 @@ void PrintNativeFuzzText(const Json& targets) {
                                target["target"].get<std::string>());
       continue;
     }
-    std::cout << fmt::format("  {:<13} {:>10.0f} executions/s  ({} runs, {:.3f} s)\n",
+    std::cout << fmt::format("  {:<13} {:>10.0f} executions/s  ({} runs, {:.3f} s), cov {} ft {}\n",
                              target["target"].get<std::string>(), target["executions_per_second"].get<double>(),
-                             target["executions"].get<std::uint64_t>(), target["seconds"].get<double>());
+                             target["executions"].get<std::uint64_t>(), target["seconds"].get<double>(),
+                             target["coverage"].dump(), target["features"].dump());
   }
 }
 

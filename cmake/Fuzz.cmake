@@ -66,9 +66,18 @@ if(VOREL_FUZZ_ARCHITECTURE STREQUAL "i386")
   include(${VOREL_SOURCE_ROOT}/cmake/NativeLibraries.cmake)
   # Coverage feedback comes from the module alone: the platform around it is the
   # same for every input, and its fill and copy loops would cost every run.
+  # The device models and the processor's port, counter, pause and flag
+  # instructions are checked by the sanitizers in the native-sanitize unit tests;
+  # here they touch only their own state, and the address checks and the
+  # dynamic-type hash lookup on each of their member accesses would cost every
+  # port access and counter read of every input. The rest of the backend (the
+  # IDTR instructions, the store-dropping window), which reads and writes through
+  # the module's pointers, keeps every check.
   if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     target_compile_options(VorelFirmware PRIVATE ${VOREL_NO_FUZZ_COVERAGE})
     target_compile_options(VorelMachine PRIVATE ${VOREL_NO_FUZZ_COVERAGE})
+    set_source_files_properties(${VOREL_MACHINE_SOURCES} ${VOREL_SOURCE_ROOT}/Platform/HostCpu/HostProcessor.cpp
+      PROPERTIES COMPILE_OPTIONS "-fno-sanitize=address;-fno-sanitize=vptr")
   endif()
   add_subdirectory(${VOREL_SOURCE_ROOT}/Tests/Fuzz/Native ${CMAKE_BINARY_DIR}/Tests/Fuzz/Native)
 elseif(VOREL_FUZZ_ARCHITECTURE STREQUAL "x86_64")

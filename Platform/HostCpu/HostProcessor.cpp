@@ -69,10 +69,6 @@ VOID EFIAPI CpuIoWrite32(IN UINT16 Port, IN UINT32 Value) {
   cpu.Bus().Write(Port, AccessWidth::kDword, Value, cpu.interruptsEnabled);
 }
 
-VOID EFIAPI CpuReadIdtr(OUT IA32_DESCRIPTOR* Idtr) { *Idtr = HostProcessor::Current().idtr; }
-
-VOID EFIAPI CpuWriteIdtr(IN CONST IA32_DESCRIPTOR* Idtr) { HostProcessor::Current().idtr = *Idtr; }
-
 UINT64 EFIAPI CpuReadTsc(VOID) {
   HostProcessor& cpu = HostProcessor::Current();
   cpu.Clock().Advance(vorel::machine::InstructionCosts::kTscRead);

@@ -7,6 +7,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
+
+#include "Platform/HostCpu/PlainStore.h"
 
 namespace vorel::hostcpu {
 
@@ -57,10 +60,38 @@ void Forward(const struct sigaction& previous, int signal, siginfo_t* info, void
   sigaction(signal, &previous, nullptr);
 }
 
+#if defined(__i386__)
+// A plain store that lies wholly in the covered bytes is dropped by stepping over
+// it: no single step, no change of protection, one signal instead of two.
+bool SteppedOver(std::uintptr_t address, void* context) {
+  greg_t* const registers = static_cast<ucontext_t*>(context)->uc_mcontext.gregs;
+  const GeneralRegisters general = {
+      static_cast<std::uint32_t>(registers[REG_EAX]), static_cast<std::uint32_t>(registers[REG_ECX]),
+      static_cast<std::uint32_t>(registers[REG_EDX]), static_cast<std::uint32_t>(registers[REG_EBX]),
+      static_cast<std::uint32_t>(registers[REG_ESP]), static_cast<std::uint32_t>(registers[REG_EBP]),
+      static_cast<std::uint32_t>(registers[REG_ESI]), static_cast<std::uint32_t>(registers[REG_EDI])};
+  const std::optional<PlainStore> store =
+      DecodePlainStore(reinterpret_cast<const std::uint8_t*>(registers[REG_EIP]), general);
+  const auto first = reinterpret_cast<std::uintptr_t>(state.bytes);
+  if (!store || store->address != address || store->address < first ||
+      store->address + store->size > first + state.size) {
+    return false;
+  }
+  registers[REG_EIP] += store->length;
+  return true;
+}
+#else
+bool SteppedOver(std::uintptr_t, void*) { return false; }
+#endif
+
 void OnSegmentationFault(int signal, siginfo_t* info, void* context) {
   const auto address = reinterpret_cast<std::uintptr_t>(info->si_addr);
   if (state.stepping || address < state.firstPage || address >= state.firstPage + state.pagesLength) {
     Forward(state.previousSegv, signal, info, context);
+    return;
+  }
+  if (SteppedOver(address, context)) {
+    state.stores++;
     return;
   }
   for (std::size_t index = 0; index < state.size; index++) {

@@ -3,10 +3,11 @@
 // before. This is how a memory window whose probe location does not read back
 // is modelled when the module's plain stores reach host memory directly.
 //
-// The pages holding the bytes are made read-only; a store into them faults, the
-// fault handler saves the covered bytes, lets the one storing instruction run
-// (single-stepped with the trap flag), and then puts the saved bytes back. Stores
-// to other bytes of those pages take effect as usual. The pages must belong to
+// The pages holding the bytes are made read-only; a store into them faults. A
+// plain store (a `mov` to memory) wholly inside the covered bytes is stepped
+// over. Any other: the fault handler saves the covered bytes, lets the one
+// storing instruction run (single-stepped with the trap flag), and then puts the
+// saved bytes back. Stores to other bytes of those pages take effect as usual. The pages must belong to
 // the owner of the bytes alone (page-aligned storage), since they are protected.
 #pragma once
 

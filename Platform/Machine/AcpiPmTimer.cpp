@@ -1,5 +1,7 @@
 #include "Platform/Machine/AcpiPmTimer.h"
 
+#include <numeric>
+
 namespace vorel::machine {
 
 namespace {
@@ -7,6 +9,8 @@ namespace {
 constexpr std::uint16_t kPortBytes = 4;
 constexpr unsigned kBitsPerByte = 8;
 constexpr std::uint8_t kWideWidth = 32;
+// 3,579,545 Hz and a picosecond second share only the factor 5: the rate in lowest terms.
+constexpr std::uint64_t kTimerRateCommonFactor = std::gcd(std::uint64_t{ACPI_PM_TIMER_FREQUENCY}, kPicosecondsPerSecond);
 
 }  // namespace
 
@@ -14,7 +18,8 @@ AcpiPmTimer::AcpiPmTimer(PortBus& bus, const VirtualClock& clock, std::uint16_t 
     : clock_(&clock),
       port_(static_cast<std::uint16_t>(ioBase + ACPI_PM_TIMER_OFFSET)),
       mask_(width == kWideWidth ? 0xFFFFFFFFu : ACPI_PM_TIMER_24_BIT_MASK),
-      epoch_(clock.Now()) {
+      epoch_(clock.Now()),
+      ticks_(ACPI_PM_TIMER_FREQUENCY / kTimerRateCommonFactor, kPicosecondsPerSecond / kTimerRateCommonFactor) {
   bus.Claim(port_, static_cast<std::uint16_t>(port_ + kPortBytes - 1), *this);
 }
 
@@ -22,7 +27,7 @@ std::uint32_t AcpiPmTimer::Value() const {
   if (dead_) {
     return start_;
   }
-  const std::uint64_t ticks = TicksAfter(clock_->Now() - epoch_, ACPI_PM_TIMER_FREQUENCY);
+  const std::uint64_t ticks = ticks_.After(clock_->Now() - epoch_);
   return static_cast<std::uint32_t>((start_ + ticks) & mask_);
 }
 

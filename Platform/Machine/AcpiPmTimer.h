@@ -8,6 +8,7 @@
 
 #include "Hardware/AcpiPmTimer.h"
 #include "Platform/Machine/PortBus.h"
+#include "Platform/Machine/TickCount.h"
 #include "Platform/Machine/VirtualClock.h"
 
 namespace vorel::machine {
@@ -42,6 +43,8 @@ class AcpiPmTimer : public PortDevice {
   std::uint32_t mask_;
   std::uint32_t start_ = 0;
   Picoseconds epoch_;
+  // The ticks since the epoch; a read changes only what it remembers of the last read.
+  mutable TickCount ticks_;
   bool dead_ = false;
 };
 

@@ -36,9 +36,14 @@ void PortBus::Claim(std::uint16_t first, std::uint16_t last, PortDevice& device)
 }
 
 PortDevice* PortBus::DeviceAt(std::uint16_t port) const {
-  for (const Claimed& claim : claims_) {
-    if (claim.first <= port && port <= claim.last) {
-      return claim.device;
+  // A driver talks to one device many times over: its claim is tried first.
+  if (lastClaim_ < claims_.size() && claims_[lastClaim_].first <= port && port <= claims_[lastClaim_].last) {
+    return claims_[lastClaim_].device;
+  }
+  for (std::size_t index = 0; index < claims_.size(); index++) {
+    if (claims_[index].first <= port && port <= claims_[index].last) {
+      lastClaim_ = index;
+      return claims_[index].device;
     }
   }
   return nullptr;

@@ -81,6 +81,7 @@ class PortBus {
 
   VirtualClock* clock_;  // a pointer, so a saved copy can be assigned back
   std::vector<Claimed> claims_;
+  mutable std::size_t lastClaim_ = 0;  // the claim that answered last
   std::vector<PortAccess> accesses_;
   bool recording_ = true;
 };

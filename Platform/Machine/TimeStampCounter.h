@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <numeric>
 
+#include "Platform/Machine/TickCount.h"
 #include "Platform/Machine/VirtualClock.h"
 
 namespace vorel::machine {
@@ -19,7 +20,7 @@ class TimeStampCounter {
 
   std::uint64_t Read() const { return ReadAt(clock_->Now()); }
   // The count at a moment from the last change of rate on.
-  std::uint64_t ReadAt(Picoseconds time) const { return base_ + MultiplyDivide(time - epoch_, ticks_, picoseconds_); }
+  std::uint64_t ReadAt(Picoseconds time) const { return base_ + count_.After(time - epoch_); }
   std::uint64_t Hertz() const { return hertz_; }
 
   // Changes the rate from now on; the count goes on from where it stands.
@@ -35,14 +36,13 @@ class TimeStampCounter {
   void SetRate(std::uint64_t hertz) {
     hertz_ = hertz;
     const std::uint64_t common = std::gcd(hertz, kPicosecondsPerSecond);
-    ticks_ = hertz / common;
-    picoseconds_ = kPicosecondsPerSecond / common;
+    count_ = TickCount(hertz / common, kPicosecondsPerSecond / common);
   }
 
   const VirtualClock* clock_;  // a pointer, so a saved copy can be assigned back
   std::uint64_t hertz_ = 0;
-  std::uint64_t ticks_ = 0;
-  Picoseconds picoseconds_ = kPicosecondsPerSecond;
+  // The ticks since the epoch; a read changes only what it remembers of the last read.
+  mutable TickCount count_{0, kPicosecondsPerSecond};
   Picoseconds epoch_;
   std::uint64_t base_ = 0;
 };

@@ -84,9 +84,4 @@ inline std::uint64_t MultiplyDivide(std::uint64_t a, std::uint64_t b, std::uint6
 #endif
 }
 
-// Whole ticks of a Hz-rate counter after `elapsed` of virtual time.
-inline std::uint64_t TicksAfter(Picoseconds elapsed, std::uint64_t hertz) {
-  return MultiplyDivide(elapsed, hertz, kPicosecondsPerSecond);
-}
-
 }  // namespace vorel::machine

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "Platform/Machine/TickCount.h"
 #include "Platform/Machine/VirtualClock.h"
 
 namespace vorel::machine {
@@ -34,10 +35,12 @@ TEST(VirtualClockTest, MultiplyDivideGivesTheExactQuotientOfTheWholeProduct) {
   }
 }
 
-TEST(VirtualClockTest, TicksAfterCountsWholeTicksOfTheRate) {
-  EXPECT_EQ(TicksAfter(kPicosecondsPerSecond, 2000000000), 2000000000u);
-  EXPECT_EQ(TicksAfter(kPicosecondsPerMicrosecond - 1, 1000000), 0u);
-  EXPECT_EQ(TicksAfter(kPicosecondsPerMicrosecond, 1000000), 1u);
+TEST(VirtualClockTest, TickCountCountsWholeTicksOfTheRate) {
+  TickCount twoGigahertz(2000000000, kPicosecondsPerSecond);
+  EXPECT_EQ(twoGigahertz.After(kPicosecondsPerSecond), 2000000000u);
+  TickCount megahertz(1000000, kPicosecondsPerSecond);
+  EXPECT_EQ(megahertz.After(kPicosecondsPerMicrosecond - 1), 0u);
+  EXPECT_EQ(megahertz.After(kPicosecondsPerMicrosecond), 1u);
 }
 
 }  // namespace

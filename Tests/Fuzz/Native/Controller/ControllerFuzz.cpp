@@ -56,9 +56,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     configuration.managementController.settings.emplace_back(offset, input.Take<std::uint8_t>());
   }
   configuration.managementController.settings.emplace_back(kPrintLevelSelectionOffset, input.Take<std::uint8_t>());
+  vorel::fuzz::AddSetting32(configuration.managementController, kPrintLevelCustomOffset, input.Take<std::uint32_t>());
   vorel::fuzz::FuzzPlatform platform(configuration);
   vorel::machine::ManagementController& controller = platform.board.managementController;
-  controller.SetSetting32(kPrintLevelCustomOffset, input.Take<std::uint32_t>());
   const std::uint32_t probeBefore = controller.Setting32(MC_WINDOW_PROBE_OFFSET);
   platform.SetSelectors(vorel::fuzz::TakeSelectors(input));
 

@@ -156,9 +156,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   configuration.managementController.window =
       static_cast<vorel::machine::ManagementControllerConfiguration::Window>((choice >> 3) % 4);
   configuration.managementController.settings = {{kPrintLevelSelectionOffset, input.Take<std::uint8_t>()}};
-  const std::uint32_t custom = input.Take<std::uint32_t>();
+  vorel::fuzz::AddSetting32(configuration.managementController, kPrintLevelCustomOffset, input.Take<std::uint32_t>());
   vorel::fuzz::FuzzPlatform platform(configuration);
-  platform.board.managementController.SetSetting32(kPrintLevelCustomOffset, custom);
   platform.SetSelectors(vorel::fuzz::TakeSelectors(input));
   if ((choice & 1) == 0) {
     FuzzDebugMessage(input, platform);

@@ -16,6 +16,7 @@
 #include "Platform/Firmware/PeiFoundation.h"
 #include "Tests/Fuzz/Native/Support/FuzzInput.h"
 #include "Tests/Fuzz/Native/Support/FuzzPlatform.h"
+#include "Tests/Fuzz/Native/Support/HeldBytes.h"
 
 namespace {
 
@@ -86,9 +87,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   listGiven = static_cast<ListGiven>(input.Take<std::uint8_t>() % 3);
   const std::uint16_t type = input.Take<std::uint16_t>();
   const EFI_GUID name = input.Take<EFI_GUID>();
-  std::vector<std::uint8_t> list = input.TakeRest();
-  list.resize(list.size() + kEndMarkerTail, kEndMarkerByte);
-  hobList = list.data();
+  static vorel::fuzz::HeldBytes held;
+  const std::vector<std::uint8_t> bytes = input.TakeRest();
+  const std::uint8_t* const list = held.Hold(bytes, bytes.size() + kEndMarkerTail, kEndMarkerByte);
+  hobList = list;
 
   vorel::fuzz::FuzzPlatform platform;
   PeiFoundationServicesTable()->GetHobList = FuzzGetHobList;
@@ -96,19 +98,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const void* byType = nullptr;
   platform.Call("FindNextHobOfType", vorel::fuzz::kCallBound, [&] {
-    byType = FindNextHobOfType(type, list.data());
+    byType = FindNextHobOfType(type, list);
     return 0u;
   });
-  Require(Found(byType) == WalkToType(list.data(), type), "the walk by type finds the first HOB of the type");
+  Require(Found(byType) == WalkToType(list, type), "the walk by type finds the first HOB of the type");
 
   const void* byName = nullptr;
   platform.Call("FindNextGuidHob", vorel::fuzz::kCallBound, [&] {
-    byName = FindNextGuidHob(&name, list.data());
+    byName = FindNextGuidHob(&name, list);
     return 0u;
   });
-  Require(Found(byName) == WalkToGuid(list.data(), name), "the walk by GUID finds the first HOB of the name");
+  Require(Found(byName) == WalkToGuid(list, name), "the walk by GUID finds the first HOB of the name");
 
-  const std::uint8_t* frequencyHob = listThere ? WalkToGuid(list.data(), gTscFrequencyHobGuid) : nullptr;
+  const std::uint8_t* frequencyHob = listThere ? WalkToGuid(list, gTscFrequencyHobGuid) : nullptr;
   const void* fromStart = nullptr;
   platform.Call("FindGuidHob", vorel::fuzz::kCallBound, [&] {
     fromStart = FindGuidHob(&gTscFrequencyHobGuid);

@@ -36,15 +36,15 @@ const char* boundedCall = "";
 // The time-zone record of the module's data, as the image carries it.
 const TIME_ZONE_RECORD pristineTimeZone = TimeZoneRecord;
 
-// Writes below this function's own frame, where the module's frames will lie, a
-// word at a time; no instrumented access, since nothing lives there. Gives the
+// Writes below this function's own frame, where the module's frames will lie, as
+// one string store: no instrumented access, since nothing lives there. Gives the
 // deepest painted word.
 __attribute__((noinline, no_sanitize("address"))) volatile std::uint32_t* PaintStack() {
   auto* below = static_cast<std::uint8_t*>(__builtin_frame_address(0));
   auto* words = reinterpret_cast<volatile std::uint32_t*>(below - kPaintedStack);
-  for (std::size_t index = 0; index < (kPaintedStack - kPaintGap) / sizeof(std::uint32_t); index++) {
-    words[index] = kStackPaintWord;
-  }
+  void* next = const_cast<std::uint32_t*>(words);
+  std::size_t count = (kPaintedStack - kPaintGap) / sizeof(std::uint32_t);
+  asm volatile("rep stosl" : "+D"(next), "+c"(count) : "a"(kStackPaintWord) : "memory");
   return words;
 }
 
@@ -108,6 +108,14 @@ Selectors TakeSelectors(FuzzInput& input) {
   selectors.settingsPage = input.Take<std::uint16_t>();
   selectors.interruptsEnabled = input.TakeFlag();
   return selectors;
+}
+
+void AddSetting32(machine::ManagementControllerConfiguration& configuration, std::uint32_t offset,
+                  std::uint32_t value) {
+  constexpr unsigned kBitsPerByte = 8;
+  for (unsigned byte = 0; byte < sizeof value; byte++) {
+    configuration.settings.emplace_back(offset + byte, static_cast<std::uint8_t>(value >> (kBitsPerByte * byte)));
+  }
 }
 
 void FuzzPlatform::SetSelectors(const Selectors& selectors) {

@@ -58,6 +58,12 @@ struct Selectors {
 // Selectors as an input gives them.
 Selectors TakeSelectors(FuzzInput& input);
 
+// Adds four settings bytes, the first the least significant, after those the
+// configuration has. Settings go in before the platform is made: once a window
+// whose probe fails drops stores, every store to its page costs two traps.
+void AddSetting32(machine::ManagementControllerConfiguration& configuration, std::uint32_t offset,
+                  std::uint32_t value);
+
 class FuzzPlatform {
  public:
   explicit FuzzPlatform(const machine::BoardConfiguration& configuration = {}, const PlatformFaults& faults = {});

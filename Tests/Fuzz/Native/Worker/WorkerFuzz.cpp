@@ -5,6 +5,7 @@
 // receives must be the one the record rules build from the row, the block and the
 // payload: at most 258 bytes, its Length its size less 2, and every byte from the
 // tag, the header or the payload (the painted stack shows any other).
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -146,8 +147,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   platform.SetSelectors(vorel::fuzz::TakeSelectors(input));
   platform.StartModule();
 
-  // The rows as the image carries them; the counters are counted here too.
-  std::vector<EVENT_DEFINITION> rows(EventDefinitionTable, EventDefinitionTable + EVENT_DEFINITION_TABLE_SLOTS);
+  // The rows as the image carries them, through the end of the table (the zero
+  // slots after it are never read); the counters are counted here too.
+  const EVENT_DEFINITION* const slots = EventDefinitionTable;
+  const EVENT_DEFINITION* const slotsEnd = slots + EVENT_DEFINITION_TABLE_SLOTS;
+  const EVENT_DEFINITION* const tableEnd = std::find_if(slots, slotsEnd, [](const EVENT_DEFINITION& row) {
+    return row.StatusCodeValue == EVENT_DEFINITION_END_OF_TABLE;
+  });
+  std::vector<EVENT_DEFINITION> rows(slots, tableEnd == slotsEnd ? slotsEnd : tableEnd + 1);
   for (std::size_t number = 0; number < kReportsPerInput && input.Left() != 0; number++) {
     const Report report = TakeReport(input, rows.data());
 
