@@ -148,13 +148,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   platform.StartModule();
 
   // The rows as the image carries them, through the end of the table (the zero
-  // slots after it are never read); the counters are counted here too.
+  // slots after it are never read); the counters are counted here too. Kept
+  // from input to input and copied with memcpy: a fresh 8 KiB block would come
+  // out of the allocator's quarantine as fresh pages.
   const EVENT_DEFINITION* const slots = EventDefinitionTable;
   const EVENT_DEFINITION* const slotsEnd = slots + EVENT_DEFINITION_TABLE_SLOTS;
   const EVENT_DEFINITION* const tableEnd = std::find_if(slots, slotsEnd, [](const EVENT_DEFINITION& row) {
     return row.StatusCodeValue == EVENT_DEFINITION_END_OF_TABLE;
   });
-  std::vector<EVENT_DEFINITION> rows(slots, tableEnd == slotsEnd ? slotsEnd : tableEnd + 1);
+  static std::vector<EVENT_DEFINITION> rows;
+  rows.resize(static_cast<std::size_t>((tableEnd == slotsEnd ? slotsEnd : tableEnd + 1) - slots));
+  std::memcpy(rows.data(), slots, rows.size() * sizeof(EVENT_DEFINITION));
   for (std::size_t number = 0; number < kReportsPerInput && input.Left() != 0; number++) {
     const Report report = TakeReport(input, rows.data());
 
