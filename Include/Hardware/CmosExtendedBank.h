@@ -22,6 +22,12 @@ inline constexpr uint8_t  CMOS_EXTENDED_BANK_INDEX_MASK = 0x7F;
 // The byte that selects what follows a failed assertion, where the board keeps it.
 inline constexpr uint8_t CMOS_ASSERT_ACTION_REGISTER = BoardAssertActionRegister;
 
+// What it selects: carry on, a breakpoint and then carry on, or, for this and
+// every other value, a dead loop that only a debugger releases.
+inline constexpr uint8_t CMOS_ASSERT_ACTION_RETURN     = 0;
+inline constexpr uint8_t CMOS_ASSERT_ACTION_BREAKPOINT = 2;
+inline constexpr uint8_t CMOS_ASSERT_ACTION_DEAD_LOOP  = 1;
+
 static_assert (CMOS_EXTENDED_BANK_INDEX_MASK + 1u == CMOS_EXTENDED_BANK_SIZE, "the index mask spans the bank");
 
 #endif

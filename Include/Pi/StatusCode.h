@@ -1,31 +1,16 @@
 /** @file
-  Status code type and value composition and the 20-byte status-code data header.
-
-  Type: low byte the kind (progress, error, debug), high bits the severity.
-  Value: class in bits 24..31, subclass in bits 16..23, operation in bits 0..15.
+  Status code type and value composition and the 20-byte status-code data
+  header; the numbers of types and values are in StatusCodeValues.h.
 **/
 #ifndef VOREL_STATUS_CODE_H_
 #define VOREL_STATUS_CODE_H_
 
 #include "Base.h"
+#include "Pi/StatusCodeValues.h"
 #include "Uefi/EfiGuid.h"
 
 typedef UINT32 EFI_STATUS_CODE_TYPE;
 typedef UINT32 EFI_STATUS_CODE_VALUE;
-
-#define EFI_STATUS_CODE_TYPE_MASK  0x000000FF
-#define EFI_PROGRESS_CODE          0x00000001
-#define EFI_ERROR_CODE             0x00000002
-#define EFI_DEBUG_CODE             0x00000003
-
-#define EFI_STATUS_CODE_SEVERITY_MASK  0xFF000000
-#define EFI_ERROR_UNRECOVERED          0x90000000
-
-#define EFI_STATUS_CODE_CLASS_SHIFT     24
-#define EFI_STATUS_CODE_SUBCLASS_SHIFT  16
-#define EFI_STATUS_CODE_CLASS_MASK      0xFF000000
-#define EFI_STATUS_CODE_SUBCLASS_MASK   0x00FF0000
-#define EFI_STATUS_CODE_OPERATION_MASK  0x0000FFFF
 
 // Composes a status code value from its class, subclass and operation.
 #define EFI_STATUS_CODE_COMPOSE(Class, Subclass, Operation)            \

@@ -2,14 +2,12 @@
   The action after a failed assertion: carry on, stop at a breakpoint, or halt
   in a loop that a debugger releases by changing its variable.
 **/
+#include "Hardware/CmosExtendedBank.h"
 #include "Library/PortIoLib.h"
 #include "Library/ProcessorInstructions.h"
 #include "AssertionAction.h"
 
 namespace {
-
-constexpr UINT8 ASSERT_ACTION_RETURN = 0;
-constexpr UINT8 ASSERT_ACTION_BREAKPOINT = 2;
 
 VOID DeadLoop (VOID)
 {
@@ -23,11 +21,11 @@ VOID DeadLoop (VOID)
 
 extern "C" VOID EFIAPI TakeAssertionAction (VOID)
 {
-  if (ReadAssertAction () == ASSERT_ACTION_RETURN) {
+  if (ReadAssertAction () == CMOS_ASSERT_ACTION_RETURN) {
     return;
   }
 
-  if (ReadAssertAction () == ASSERT_ACTION_BREAKPOINT) {
+  if (ReadAssertAction () == CMOS_ASSERT_ACTION_BREAKPOINT) {
     CpuBreakpoint ();
     return;
   }

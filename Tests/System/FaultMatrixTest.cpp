@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Hardware/RealTimeClock.h"
+#include "Hardware/CmosExtendedBank.h"
 #include "Platform/Emulator/EmulatedPlatform.h"
 #include "Platform/Firmware/FirmwareImageEntry.h"
 #include "Tests/System/PlatformFixtures.h"
@@ -28,9 +29,6 @@ using Window = machine::ManagementControllerConfiguration::Window;
 
 constexpr std::uint32_t kPrintLevelSelectionOffset = 0x275;
 constexpr std::uint8_t kErrorsAndInformation = 2;
-constexpr std::uint8_t kAssertActionReturn = 0;
-constexpr std::uint8_t kAssertActionBreakpoint = 2;
-constexpr std::uint8_t kAssertActionDeadLoop = 1;
 constexpr std::uint8_t kUndecodableMonth = 0x13;
 constexpr std::uint32_t kUpdateInProgressReads = 3;
 // The typical record: a 2-byte tag, the 28-byte header and ten payload bytes.
@@ -138,13 +136,13 @@ std::vector<FaultRow> Rows() {
       {"window probe fails", [](Platform& p) { p.board.managementController.window = Window::kProbeFails; },
        NoBoardFault, TypicalReport(), EFI_SUCCESS, 1, kTypicalStart, EFI_SUCCESS, {kTypicalRecordSize}, {},
        std::nullopt},
-      {"assertion action 0", [](Platform& p) { p.board.assertAction = kAssertActionReturn; }, NoBoardFault,
+      {"assertion action 0", [](Platform& p) { p.board.assertAction = CMOS_ASSERT_ACTION_RETURN; }, NoBoardFault,
        ReportWithoutPayload(), EFI_SUCCESS, 1, kTypicalStart, EFI_INVALID_PARAMETER, {},
        {"ASSERT VorelEventCodeData.DataHeader.Size == 0\n"}, std::nullopt},
-      {"assertion action 2", [](Platform& p) { p.board.assertAction = kAssertActionBreakpoint; }, NoBoardFault,
+      {"assertion action 2", [](Platform& p) { p.board.assertAction = CMOS_ASSERT_ACTION_BREAKPOINT; }, NoBoardFault,
        ReportWithoutPayload(), EFI_SUCCESS, 1, kTypicalStart, EFI_INVALID_PARAMETER, {},
        {"ASSERT VorelEventCodeData.DataHeader.Size == 0\n"}, std::nullopt},
-      {"assertion dead loop", [](Platform& p) { p.board.assertAction = kAssertActionDeadLoop; }, NoBoardFault,
+      {"assertion dead loop", [](Platform& p) { p.board.assertAction = CMOS_ASSERT_ACTION_DEAD_LOOP; }, NoBoardFault,
        ReportWithoutPayload(), EFI_SUCCESS, 1, kTypicalStart, std::nullopt, {},
        {"ASSERT VorelEventCodeData.DataHeader.Size == 0\n"}, FaultKind::kDeadLoop},
   };
@@ -179,7 +177,7 @@ TEST_P(FaultMatrixTest, EachInjectedFaultGivesItsStartRecordsAndMessages) {
   EXPECT_EQ(SizesOf(report.records), row.recordSizes);
   EXPECT_EQ(Stated(report.diagnostics), row.reportDiagnostics);
   // Only the breakpoint action stops at a breakpoint, once for its one assertion.
-  const bool breaks = platform.board.assertAction == kAssertActionBreakpoint;
+  const bool breaks = platform.board.assertAction == CMOS_ASSERT_ACTION_BREAKPOINT;
   EXPECT_EQ(run.counters.breakpoints, breaks ? 1u : 0u);
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Hardware/CmosExtendedBank.h"
 #include "Platform/Emulator/EmulatedPlatform.h"
 #include "Platform/Emulator/EmulatorError.h"
 #include "Tests/System/PlatformFixtures.h"
@@ -21,7 +22,6 @@ using rendering::ReportRequest;
 using emulator::PlatformRun;
 
 constexpr std::size_t kRoom = 4;
-constexpr std::uint8_t kAssertActionDeadLoop = 1;
 constexpr std::uint32_t kValueOutsideTheTable = 0x80100077;
 
 std::string FreshRun(const machine::BoardConfiguration& configuration, const PlatformOptions& options,
@@ -76,7 +76,7 @@ TEST(HeldMachineTest, EveryReplayIsTheRunOfAFreshBootWithItsReports) {
 
 TEST(HeldMachineTest, AReplayThatFaultsLeavesTheNextOneAsAFreshBoot) {
   machine::BoardConfiguration configuration;
-  configuration.assertAction = kAssertActionDeadLoop;
+  configuration.assertAction = CMOS_ASSERT_ACTION_DEAD_LOOP;
   const std::vector<ReportRequest> faulting = {TypicalReport(), ReportWithoutPayload(), TypicalReport()};
   const std::vector<ReportRequest> clean = {TypicalReport(), Long()};
   Held held(configuration);
@@ -116,7 +116,7 @@ TEST(HeldMachineTest, ReplaysKeepToTheRoomAndTheBootTheyWereHeldWith) {
 
   // A start-up that never reaches the first report cannot be held.
   machine::BoardConfiguration deadLoopOnAssertion;
-  deadLoopOnAssertion.assertAction = kAssertActionDeadLoop;
+  deadLoopOnAssertion.assertAction = CMOS_ASSERT_ACTION_DEAD_LOOP;
   PlatformOptions refused;
   refused.firmware.registerStatus = EFI_INVALID_PARAMETER;
   machine::Board faultingBoard(deadLoopOnAssertion);

@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "Hardware/RealTimeClock.h"
+#include "Pi/StatusCodeValues.h"
 #include "Platform/Emulator/EmulatedPlatform.h"
 #include "RecordLayout.h"
 #include "Tests/System/PlatformFixtures.h"
@@ -25,7 +26,6 @@ constexpr std::uint64_t kStartUpClockAccesses = 84;
 constexpr std::uint32_t kStackBudget = 3 * 1024;
 constexpr std::uintmax_t kImageFileBudget = 16 * 1024;
 
-constexpr std::uint32_t kErrorCode = 0x00000002;
 constexpr std::uint32_t kTypicalValue = 0x801000B1;
 constexpr std::uint32_t kTextValue = 0x801000C1;
 constexpr std::uint16_t kPrintLevelSetting = 0x275;
@@ -34,7 +34,7 @@ constexpr std::uint8_t kWidestPrintLevel = 10;  // selects 0x804041CE
 
 ReportRequest Sized(std::uint32_t value, std::uint16_t size, std::vector<std::uint8_t> payload) {
   ReportRequest report;
-  report.Type = kErrorCode;
+  report.Type = EFI_ERROR_CODE;
   report.Value = value;
   report.Size = size;
   report.DataType = VOREL_DATA_TYPE_SIZED;

@@ -2,6 +2,7 @@
 // loaded once per test program, and the typical report.
 #pragma once
 
+#include "Pi/StatusCodeValues.h"
 #include "Platform/Emulator/EmulatedPlatform.h"
 #include "RecordLayout.h"
 #include "Tests/Support/SystemImages.h"
@@ -15,9 +16,8 @@ inline const emulator::PlatformImages& Images() {
 
 // 0x801000B1 with the ten payload bytes 00 to 09 (a sized payload), as a progress code.
 inline rendering::ReportRequest TypicalReport() {
-  constexpr std::uint32_t kProgressCode = 0x00000001;
   rendering::ReportRequest report;
-  report.Type = kProgressCode;
+  report.Type = EFI_PROGRESS_CODE;
   report.Value = 0x801000B1;
   report.Size = 10;
   report.DataType = VOREL_DATA_TYPE_SIZED;

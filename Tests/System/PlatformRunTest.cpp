@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Hardware/CmosExtendedBank.h"
 #include "Platform/Emulator/EmulatedPlatform.h"
 #include "Platform/Emulator/GuestStack.h"
 #include "Platform/Emulator/EmulatorError.h"
@@ -18,8 +19,6 @@ using emulator::PlatformOptions;
 using rendering::ReportRequest;
 using emulator::PlatformRun;
 
-constexpr std::uint8_t kAssertActionDeadLoop = 1;
-constexpr std::uint8_t kAssertActionBreakpoint = 2;
 
 // The record of 0x801000B1 with ten payload bytes, on a clock at 2024-06-15 12:00.
 std::vector<std::uint8_t> TypicalRecord(bool firstOccurrence) {
@@ -165,7 +164,7 @@ void ExpectTheSizeAssertion(const rendering::AssertionText& assertion) {
 
 TEST(PlatformRunTest, TheAssertionDeadLoopIsReportedWithItsAssertionOrReleasedByPolicy) {
   machine::BoardConfiguration configuration;
-  configuration.assertAction = kAssertActionDeadLoop;
+  configuration.assertAction = CMOS_ASSERT_ACTION_DEAD_LOOP;
   {
     SCOPED_TRACE("left alone: the run stops at the loop");
     const PlatformRun run = Boot(configuration, {}, {AssertingReport(), TypicalReport()});
@@ -203,7 +202,7 @@ TEST(PlatformRunTest, TheAssertionDeadLoopIsReportedWithItsAssertionOrReleasedBy
 
 TEST(PlatformRunTest, TheBreakpointActionIsCountedAndTheReportCompletes) {
   machine::BoardConfiguration configuration;
-  configuration.assertAction = kAssertActionBreakpoint;
+  configuration.assertAction = CMOS_ASSERT_ACTION_BREAKPOINT;
   const PlatformRun run = Boot(configuration, {}, {AssertingReport()});
   ASSERT_FALSE(run.Faulted()) << run.fault->Describe();
   EXPECT_EQ(run.counters.breakpoints, 1u);

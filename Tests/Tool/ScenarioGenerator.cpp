@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <random>
 
+#include "Hardware/CmosExtendedBank.h"
 #include "RecordLayout.h"
 
 namespace vorel::sim::test {
@@ -41,7 +42,8 @@ constexpr std::array<std::uint32_t, 5> kDataTypes = {VOREL_DATA_TYPE_SIZED, VORE
 constexpr std::array<const char*, 4> kFormats = {"bcd-24h", "bcd-12h", "binary-24h", "binary-12h"};
 constexpr std::array<const char*, 4> kWindows = {"usable", "absent", "no-device", "probe-fails"};
 constexpr std::array<std::uint32_t, 7> kPrintLevels = {0, 1, 2, 3, 9, 10, 0x42};
-constexpr std::array<std::uint32_t, 4> kAssertActions = {0, 2, 0, 1};
+constexpr std::array<std::uint32_t, 4> kAssertActions = {CMOS_ASSERT_ACTION_RETURN, CMOS_ASSERT_ACTION_BREAKPOINT,
+                                                         CMOS_ASSERT_ACTION_RETURN, CMOS_ASSERT_ACTION_DEAD_LOOP};
 constexpr std::array<const char*, 4> kHandlers = {"present", "present", "absent", "refuses"};
 constexpr std::array<std::uint32_t, 4> kUndecodable = {0x08, 0x07, 0x04, 0x32};
 constexpr std::uint32_t kPayloadCut = EVENT_RECORD_MAXIMUM_DATA;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Pi/StatusCodeValues.h"
 #include "Platform/Machine/RealTimeClock.h"
 #include "Platform/Machine/TimeStampCounter.h"
 #include "RecordLayout.h"
@@ -107,7 +108,7 @@ struct FirmwareScenario {
 // The report every [[report]] starts from: the typical event, an error code with
 // a sized payload.
 inline constexpr std::uint32_t kDefaultReportValue = 0x801000B1;
-inline constexpr std::uint32_t kDefaultReportType = 0x00000002;  // error code, no severity bits
+inline constexpr std::uint32_t kDefaultReportType = EFI_ERROR_CODE;  // no severity bits
 inline constexpr std::uint8_t kDefaultReportDataType = VOREL_DATA_TYPE_SIZED;
 
 struct ReportScenario {

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <iterator>
 
+#include "Hardware/CmosExtendedBank.h"
 #include "Tests/Fuzz/Native/Support/FuzzInput.h"
 #include "Tools/vorel-sim/Runner.h"
 
@@ -17,7 +18,8 @@ constexpr std::size_t kModuleImageIndex = 1;  // the firmware is loaded first
 constexpr std::size_t kMostPayload = 64;
 constexpr std::uint32_t kPrintLevelSelectionOffset = 0x275;
 constexpr std::uint8_t kSelectAllLevels = 10;
-constexpr std::uint8_t kAssertActions[] = {0, 2};  // return, breakpoint: never the dead loop
+// Never the dead loop.
+constexpr std::uint8_t kAssertActions[] = {CMOS_ASSERT_ACTION_RETURN, CMOS_ASSERT_ACTION_BREAKPOINT};
 constexpr std::size_t kWindowModes = 4;
 constexpr std::uint8_t kClockNotValidBit = 4;
 constexpr unsigned kAssertActionShift = 3;
