@@ -1,8 +1,8 @@
 // One time-bounded boot of a firmware image on QEMU's q35 PC (TCG, SMM on, the
 // code and variable stores as flash): the serial port and the debug console at
 // 0x402 go to files of a work folder, and the boot ends, QEMU killed, as soon as
-// a file holds a given text, QEMU exits, or the bound passes. Nothing is left
-// running, whatever happens.
+// the debug console holds a given line whole or the serial port a given text,
+// QEMU exits, or the bound passes. Nothing is left running, whatever happens.
 #pragma once
 
 #include <chrono>
