@@ -33,6 +33,11 @@ inline constexpr uint32_t MC_SETTINGS_WINDOW_ABSENT   = 0xFFFFFFFFu;
 inline constexpr uint32_t MC_WINDOW_PROBE_OFFSET  = 0x2D;
 inline constexpr uint32_t MC_WINDOW_PROBE_PATTERN = 0xDEADBEEFu;
 
+// Settings the module reads: the byte that selects the print level of its
+// messages, and the 32-bit level that selection 9 takes.
+inline constexpr uint16_t MC_SETTING_PRINT_LEVEL_SELECTION = 0x275;
+inline constexpr uint16_t MC_SETTING_PRINT_LEVEL_CUSTOM    = 0x427;
+
 // Super-I/O style configuration ports: write a register number to the index
 // port, then read or write that register through the data port.
 inline constexpr uint16_t SUPER_IO_INDEX_PORT = BoardSuperIoIndexPort;

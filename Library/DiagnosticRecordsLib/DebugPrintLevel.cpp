@@ -2,14 +2,11 @@
   The print level of debug messages, selected by the management controller's
   settings byte 0x275 and read anew for every message.
 **/
+#include "Hardware/ManagementController.h"
 #include "Library/DiagnosticRecordsLib.h"
 #include "Library/NvMmioLib.h"
 
 namespace {
-
-// Settings byte that selects the print level, and the 32-bit level of selection 9.
-constexpr UINT16 PRINT_LEVEL_SELECTION_OFFSET = 0x275;
-constexpr UINT16 PRINT_LEVEL_CUSTOM_OFFSET = 0x427;
 
 constexpr UINT8 PRINT_LEVEL_SELECT_NONE = 0;
 constexpr UINT8 PRINT_LEVEL_SELECT_ERRORS = 1;
@@ -28,7 +25,7 @@ constexpr UINT32 PRINT_LEVEL_ALL = 0x804041CEu;
 
 extern "C" UINT32 EFIAPI ReadDebugPrintLevel (VOID)
 {
-  switch (NvRead8 (PRINT_LEVEL_SELECTION_OFFSET)) {
+  switch (NvRead8 (MC_SETTING_PRINT_LEVEL_SELECTION)) {
     case PRINT_LEVEL_SELECT_NONE:
       return PRINT_LEVEL_NONE;
     case PRINT_LEVEL_SELECT_ERRORS:
@@ -38,7 +35,7 @@ extern "C" UINT32 EFIAPI ReadDebugPrintLevel (VOID)
     case PRINT_LEVEL_SELECT_VERBOSE:
       return PRINT_LEVEL_VERBOSE;
     case PRINT_LEVEL_SELECT_CUSTOM:
-      return NvRead32 (PRINT_LEVEL_CUSTOM_OFFSET);
+      return NvRead32 (MC_SETTING_PRINT_LEVEL_CUSTOM);
     case PRINT_LEVEL_SELECT_ALL:
       return PRINT_LEVEL_ALL;
     default:

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "Hardware/ManagementController.h"
 #include "Hardware/RealTimeClock.h"
 #include "Hardware/CmosExtendedBank.h"
 #include "Platform/Emulator/EmulatedPlatform.h"
@@ -27,7 +28,6 @@ using rendering::ReportRequest;
 using emulator::PlatformRun;
 using Window = machine::ManagementControllerConfiguration::Window;
 
-constexpr std::uint32_t kPrintLevelSelectionOffset = 0x275;
 constexpr std::uint8_t kErrorsAndInformation = 2;
 constexpr std::uint8_t kUndecodableMonth = 0x13;
 constexpr std::uint32_t kUpdateInProgressReads = 3;
@@ -155,7 +155,7 @@ void PrintTo(const FaultRow& row, std::ostream* out) { *out << row.name; }
 TEST_P(FaultMatrixTest, EachInjectedFaultGivesItsStartRecordsAndMessages) {
   const FaultRow& row = GetParam();
   Platform platform;
-  platform.board.managementController.settings = {{kPrintLevelSelectionOffset, kErrorsAndInformation}};
+  platform.board.managementController.settings = {{MC_SETTING_PRINT_LEVEL_SELECTION, kErrorsAndInformation}};
   row.inject(platform);
   machine::Board board(platform.board);
   row.injectIntoBoard(board);

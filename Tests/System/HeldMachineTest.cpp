@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Hardware/CmosExtendedBank.h"
+#include "Hardware/ManagementController.h"
 #include "Platform/Emulator/EmulatedPlatform.h"
 #include "Platform/Emulator/EmulatorError.h"
 #include "Tests/System/PlatformFixtures.h"
@@ -89,14 +90,13 @@ TEST(HeldMachineTest, AReplayThatFaultsLeavesTheNextOneAsAFreshBoot) {
 }
 
 TEST(HeldMachineTest, ABoardChangeHoldsForItsReplayAlone) {
-  constexpr std::uint32_t kPrintLevelSelection = 0x275;
   constexpr std::uint8_t kSelectAllLevels = 10;
   machine::Board board;  // no level selected: no messages
   emulator::EmulatedPlatform platform(board, Images(), {});
   platform.BootAndHold(1);
   const auto messages = [](const PlatformRun& run) { return run.reports.at(0).diagnostics.arrival.size(); };
   const auto selectAll = [](machine::Board& rewound) {
-    rewound.managementController.SetSetting(kPrintLevelSelection, kSelectAllLevels);
+    rewound.managementController.SetSetting(MC_SETTING_PRINT_LEVEL_SELECTION, kSelectAllLevels);
   };
 
   const std::size_t unchanged = messages(platform.Replay({Long()}));

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "Hardware/ManagementController.h"
 #include "Hardware/RealTimeClock.h"
 #include "Pi/StatusCodeValues.h"
 #include "Platform/Emulator/EmulatedPlatform.h"
@@ -28,7 +29,6 @@ constexpr std::uintmax_t kImageFileBudget = 16 * 1024;
 
 constexpr std::uint32_t kTypicalValue = 0x801000B1;
 constexpr std::uint32_t kTextValue = 0x801000C1;
-constexpr std::uint16_t kPrintLevelSetting = 0x275;
 constexpr std::uint8_t kErrorAndInformational = 2;
 constexpr std::uint8_t kWidestPrintLevel = 10;  // selects 0x804041CE
 
@@ -44,7 +44,7 @@ ReportRequest Sized(std::uint32_t value, std::uint16_t size, std::vector<std::ui
 
 machine::BoardConfiguration WorkingBoard(std::uint8_t printLevel = kErrorAndInformational) {
   machine::BoardConfiguration configuration;
-  configuration.managementController.settings = {{kPrintLevelSetting, printLevel}};
+  configuration.managementController.settings = {{MC_SETTING_PRINT_LEVEL_SELECTION, printLevel}};
   return configuration;
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Hardware/ManagementController.h"
 #include "Pi/StatusCodeValues.h"
 #include "Platform/Machine/RealTimeClock.h"
 #include "Platform/Machine/TimeStampCounter.h"
@@ -70,7 +71,7 @@ enum class ControllerWindow {
 };
 
 // Settings byte 0x275 selects the print level; 2 lets error and informational messages out.
-inline constexpr std::uint16_t kPrintLevelSetting = 0x275;
+inline constexpr std::uint16_t kPrintLevelSetting = MC_SETTING_PRINT_LEVEL_SELECTION;
 inline constexpr std::uint8_t kDefaultPrintLevelSelection = 2;
 
 struct ControllerScenario {

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <iterator>
 
+#include "Hardware/ManagementController.h"
 #include "Hardware/CmosExtendedBank.h"
 #include "Tests/Fuzz/Native/Support/FuzzInput.h"
 #include "Tools/vorel-sim/Runner.h"
@@ -16,7 +17,6 @@ using Window = machine::ManagementControllerConfiguration::Window;
 
 constexpr std::size_t kModuleImageIndex = 1;  // the firmware is loaded first
 constexpr std::size_t kMostPayload = 64;
-constexpr std::uint32_t kPrintLevelSelectionOffset = 0x275;
 constexpr std::uint8_t kSelectAllLevels = 10;
 // Never the dead loop.
 constexpr std::uint8_t kAssertActions[] = {CMOS_ASSERT_ACTION_RETURN, CMOS_ASSERT_ACTION_BREAKPOINT};
@@ -78,7 +78,7 @@ machine::BoardConfiguration ImageFuzzBoard(std::size_t board) {
   configuration.managementController.window = static_cast<Window>(board % kWindowModes);
   configuration.realTimeClock.timeValid = (board & kClockNotValidBit) == 0;
   configuration.assertAction = kAssertActions[(board >> kAssertActionShift) & 1];
-  configuration.managementController.settings = {{kPrintLevelSelectionOffset, kSelectAllLevels}};
+  configuration.managementController.settings = {{MC_SETTING_PRINT_LEVEL_SELECTION, kSelectAllLevels}};
   return configuration;
 }
 
@@ -126,7 +126,7 @@ emulator::PlatformRun HeldImageMachines::Run(const ImageFuzzCase& fuzzCase) {
   }
   const std::uint8_t selection = fuzzCase.printLevelSelection;
   return BoardFor(fuzzCase.board).platform.Replay(fuzzCase.reports, [selection](machine::Board& board) {
-    board.managementController.SetSetting(kPrintLevelSelectionOffset, selection);
+    board.managementController.SetSetting(MC_SETTING_PRINT_LEVEL_SELECTION, selection);
   });
 }
 
