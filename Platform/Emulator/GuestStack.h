@@ -3,8 +3,7 @@
 // bytes nobody wrote are recognisable wherever they turn up. Its bytes are host
 // memory that the guest reaches through a memory-mapped region: Unicorn 2.0
 // takes every store to its own RAM through a check for code written over, which
-// costs several times more than the host's load or store (stack-heavy code, a
-// 64-bit division looping on its stack, ran at half speed on RAM).
+// costs several times what a callback's copy does.
 #pragma once
 
 #include <algorithm>
