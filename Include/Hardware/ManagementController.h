@@ -38,6 +38,21 @@ inline constexpr uint32_t MC_WINDOW_PROBE_PATTERN = 0xDEADBEEFu;
 inline constexpr uint16_t MC_SETTING_PRINT_LEVEL_SELECTION = 0x275;
 inline constexpr uint16_t MC_SETTING_PRINT_LEVEL_CUSTOM    = 0x427;
 
+// Values of the print-level selection byte; any other value selects no messages.
+inline constexpr uint8_t MC_PRINT_LEVEL_SELECT_NONE    = 0;
+inline constexpr uint8_t MC_PRINT_LEVEL_SELECT_ERRORS  = 1;
+inline constexpr uint8_t MC_PRINT_LEVEL_SELECT_INFO    = 2;   // errors and information
+inline constexpr uint8_t MC_PRINT_LEVEL_SELECT_VERBOSE = 3;
+inline constexpr uint8_t MC_PRINT_LEVEL_SELECT_CUSTOM  = 9;   // the 32-bit custom setting
+inline constexpr uint8_t MC_PRINT_LEVEL_SELECT_ALL     = 10;
+
+// The print level each fixed selection gives.
+inline constexpr uint32_t MC_PRINT_LEVEL_NONE    = 0x00000000u;
+inline constexpr uint32_t MC_PRINT_LEVEL_ERRORS  = 0x80000000u;
+inline constexpr uint32_t MC_PRINT_LEVEL_INFO    = 0x80000046u;
+inline constexpr uint32_t MC_PRINT_LEVEL_VERBOSE = 0x80004046u;
+inline constexpr uint32_t MC_PRINT_LEVEL_ALL     = 0x804041CEu;
+
 // Super-I/O style configuration ports: write a register number to the index
 // port, then read or write that register through the data port.
 inline constexpr uint16_t SUPER_IO_INDEX_PORT = BoardSuperIoIndexPort;

@@ -28,7 +28,6 @@ using rendering::ReportRequest;
 using emulator::PlatformRun;
 using Window = machine::ManagementControllerConfiguration::Window;
 
-constexpr std::uint8_t kErrorsAndInformation = 2;
 constexpr std::uint8_t kUndecodableMonth = 0x13;
 constexpr std::uint32_t kUpdateInProgressReads = 3;
 // The typical record: a 2-byte tag, the 28-byte header and ten payload bytes.
@@ -155,7 +154,7 @@ void PrintTo(const FaultRow& row, std::ostream* out) { *out << row.name; }
 TEST_P(FaultMatrixTest, EachInjectedFaultGivesItsStartRecordsAndMessages) {
   const FaultRow& row = GetParam();
   Platform platform;
-  platform.board.managementController.settings = {{MC_SETTING_PRINT_LEVEL_SELECTION, kErrorsAndInformation}};
+  platform.board.managementController.settings = {{MC_SETTING_PRINT_LEVEL_SELECTION, MC_PRINT_LEVEL_SELECT_INFO}};
   row.inject(platform);
   machine::Board board(platform.board);
   row.injectIntoBoard(board);

@@ -90,13 +90,12 @@ TEST(HeldMachineTest, AReplayThatFaultsLeavesTheNextOneAsAFreshBoot) {
 }
 
 TEST(HeldMachineTest, ABoardChangeHoldsForItsReplayAlone) {
-  constexpr std::uint8_t kSelectAllLevels = 10;
   machine::Board board;  // no level selected: no messages
   emulator::EmulatedPlatform platform(board, Images(), {});
   platform.BootAndHold(1);
   const auto messages = [](const PlatformRun& run) { return run.reports.at(0).diagnostics.arrival.size(); };
   const auto selectAll = [](machine::Board& rewound) {
-    rewound.managementController.SetSetting(MC_SETTING_PRINT_LEVEL_SELECTION, kSelectAllLevels);
+    rewound.managementController.SetSetting(MC_SETTING_PRINT_LEVEL_SELECTION, MC_PRINT_LEVEL_SELECT_ALL);
   };
 
   const std::size_t unchanged = messages(platform.Replay({Long()}));

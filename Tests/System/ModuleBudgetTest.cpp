@@ -29,8 +29,6 @@ constexpr std::uintmax_t kImageFileBudget = 16 * 1024;
 
 constexpr std::uint32_t kTypicalValue = 0x801000B1;
 constexpr std::uint32_t kTextValue = 0x801000C1;
-constexpr std::uint8_t kErrorAndInformational = 2;
-constexpr std::uint8_t kWidestPrintLevel = 10;  // selects 0x804041CE
 
 ReportRequest Sized(std::uint32_t value, std::uint16_t size, std::vector<std::uint8_t> payload) {
   ReportRequest report;
@@ -42,7 +40,7 @@ ReportRequest Sized(std::uint32_t value, std::uint16_t size, std::vector<std::ui
   return report;
 }
 
-machine::BoardConfiguration WorkingBoard(std::uint8_t printLevel = kErrorAndInformational) {
+machine::BoardConfiguration WorkingBoard(std::uint8_t printLevel = MC_PRINT_LEVEL_SELECT_INFO) {
   machine::BoardConfiguration configuration;
   configuration.managementController.settings = {{MC_SETTING_PRINT_LEVEL_SELECTION, printLevel}};
   return configuration;
@@ -102,13 +100,13 @@ TEST(ModuleBudgetTest, TheStackStaysWithinItsBudgetOnEveryPathThatNestsDiagnosti
   };
   std::vector<Case> cases;
   cases.push_back({"working board", WorkingBoard(), {}});
-  cases.push_back({"the widest print level", WorkingBoard(kWidestPrintLevel), {}});
-  machine::BoardConfiguration invalidClock = WorkingBoard(kWidestPrintLevel);
+  cases.push_back({"the widest print level", WorkingBoard(MC_PRINT_LEVEL_SELECT_ALL), {}});
+  machine::BoardConfiguration invalidClock = WorkingBoard(MC_PRINT_LEVEL_SELECT_ALL);
   invalidClock.realTimeClock.timeValid = false;
   cases.push_back({"clock not valid", invalidClock, {}});
   emulator::PlatformOptions withoutLog;
   withoutLog.firmware.eventLogInstalled = false;
-  cases.push_back({"no event log", WorkingBoard(kWidestPrintLevel), withoutLog});
+  cases.push_back({"no event log", WorkingBoard(MC_PRINT_LEVEL_SELECT_ALL), withoutLog});
   for (const Case& row : cases) {
     SCOPED_TRACE(row.name);
     machine::Board board(row.board);

@@ -70,9 +70,9 @@ enum class ControllerWindow {
   kProbeFails,  // a window is programmed but does not read back the probe
 };
 
-// Settings byte 0x275 selects the print level; 2 lets error and informational messages out.
+// Settings byte 0x275 selects the print level; by default errors and information get out.
 inline constexpr std::uint16_t kPrintLevelSetting = MC_SETTING_PRINT_LEVEL_SELECTION;
-inline constexpr std::uint8_t kDefaultPrintLevelSelection = 2;
+inline constexpr std::uint8_t kDefaultPrintLevelSelection = MC_PRINT_LEVEL_SELECT_INFO;
 
 struct ControllerScenario {
   ControllerWindow window = ControllerWindow::kUsable;

@@ -17,7 +17,6 @@ using Window = machine::ManagementControllerConfiguration::Window;
 
 constexpr std::size_t kModuleImageIndex = 1;  // the firmware is loaded first
 constexpr std::size_t kMostPayload = 64;
-constexpr std::uint8_t kSelectAllLevels = 10;
 // Never the dead loop.
 constexpr std::uint8_t kAssertActions[] = {CMOS_ASSERT_ACTION_RETURN, CMOS_ASSERT_ACTION_BREAKPOINT};
 constexpr std::size_t kWindowModes = 4;
@@ -78,7 +77,7 @@ machine::BoardConfiguration ImageFuzzBoard(std::size_t board) {
   configuration.managementController.window = static_cast<Window>(board % kWindowModes);
   configuration.realTimeClock.timeValid = (board & kClockNotValidBit) == 0;
   configuration.assertAction = kAssertActions[(board >> kAssertActionShift) & 1];
-  configuration.managementController.settings = {{MC_SETTING_PRINT_LEVEL_SELECTION, kSelectAllLevels}};
+  configuration.managementController.settings = {{MC_SETTING_PRINT_LEVEL_SELECTION, MC_PRINT_LEVEL_SELECT_ALL}};
   return configuration;
 }
 
