@@ -8,6 +8,9 @@
 
 #include <fmt/format.h>
 
+#include "Pi/StatusCodeValues.h"
+#include "RecordLayout.h"
+
 namespace vorel::bench {
 
 namespace {
@@ -15,17 +18,14 @@ namespace {
 using Json = nlohmann::json;
 using rendering::ReportRequest;
 
-constexpr std::uint32_t kErrorCode = 0x00000002;
-constexpr std::uint8_t kSizedPayload = 3;
-constexpr std::uint8_t kTextPayload = 9;
 constexpr std::size_t kOversizedPayload = 300;
 
 ReportRequest Sized(std::uint32_t value, std::vector<std::uint8_t> payload) {
   ReportRequest report;
-  report.Type = kErrorCode;
+  report.Type = EFI_ERROR_CODE;
   report.Value = value;
   report.Size = static_cast<std::uint16_t>(payload.size());
-  report.DataType = kSizedPayload;
+  report.DataType = VOREL_DATA_TYPE_SIZED;
   report.payload = std::move(payload);
   return report;
 }
@@ -33,7 +33,7 @@ ReportRequest Sized(std::uint32_t value, std::vector<std::uint8_t> payload) {
 ReportRequest Text(std::uint32_t value, const std::string& text) {
   ReportRequest report = Sized(value, std::vector<std::uint8_t>(text.begin(), text.end()));
   report.payload.push_back(0);
-  report.DataType = kTextPayload;
+  report.DataType = VOREL_DATA_TYPE_TEXT;
   return report;
 }
 

@@ -11,7 +11,6 @@ namespace vorel::emulator {
 namespace {
 
 constexpr std::uint8_t kHalt = 0xF4;
-constexpr std::uint32_t kFlagsReservedOne = 0x00000002;  // EFLAGS bit 1 always reads 1
 constexpr std::uint32_t kMaximumInstructionBytes = 15;
 // A memory hook on an address no guest uses never runs; but while one exists,
 // Unicorn keeps EIP exact before every memory access, so a memory fault inside
@@ -30,7 +29,7 @@ Ia32Emulator::Ia32Emulator(machine::PortBus& bus, machine::VirtualClock& clock, 
   engine_.Map(kReturnTrapAddress, kGuestPageSize, UC_PROT_READ | UC_PROT_EXEC);
   const std::vector<std::uint8_t> trap(kGuestPageSize, kHalt);
   engine_.Write(kReturnTrapAddress, trap);
-  engine_.SetRegister(UC_X86_REG_EFLAGS, kFlagsReservedOne | IA32_EFLAGS_IF);
+  engine_.SetRegister(UC_X86_REG_EFLAGS, IA32_EFLAGS_RESERVED_ONE | IA32_EFLAGS_IF);
 
   // The counting hook comes first, so it has seen a block before any other
   // hook of its instructions runs.

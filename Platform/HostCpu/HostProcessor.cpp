@@ -7,9 +7,6 @@
 
 namespace {
 
-// The flags register always reads bit 1 set, as on every IA32 processor.
-constexpr std::uint32_t kFlagsReservedOne = 0x00000002;
-
 [[noreturn]] void Fail(const char* why) {
   std::fprintf(stderr, "host processor: %s\n", why);
   std::abort();
@@ -82,7 +79,7 @@ VOID EFIAPI CpuPause(VOID) {
 }
 
 UINTN EFIAPI CpuReadFlags(VOID) {
-  return kFlagsReservedOne | (HostProcessor::Current().interruptsEnabled ? IA32_EFLAGS_IF : 0);
+  return IA32_EFLAGS_RESERVED_ONE | (HostProcessor::Current().interruptsEnabled ? IA32_EFLAGS_IF : 0);
 }
 
 VOID EFIAPI CpuEnableInterrupts(VOID) { HostProcessor::Current().interruptsEnabled = true; }
