@@ -98,7 +98,11 @@ void Ia32Emulator::HookDecodedInstructions(const LoadedImage& image) {
          disassembler_.Find(code, start, {InstructionKind::kRdtsc, InstructionKind::kPause})) {
       hookedInstructions_.push_back(found);
       if (found.kind == InstructionKind::kRdtsc) {
-        HookAddress(found.address, [this, found] { OnTscRead(found); });
+        HookAddress(found.address, [this, found] {
+          clock_.Advance(machine::InstructionCosts::kTscRead);
+          counting_.Processor().tscReads++;
+          spin_.OnTscRead(found);
+        });
       } else {
         HookAddress(found.address, [this] {
           clock_.Advance(machine::InstructionCosts::kPause);
@@ -124,7 +128,7 @@ void Ia32Emulator::MapDevice(std::uint32_t address, std::uint32_t size, MemoryMa
 }
 
 void Ia32Emulator::AddCodeHook(std::uint32_t address, std::function<void()> action) {
-  watchedAddresses_.push_back(address);
+  spin_.KeepPassesThrough(address);
   HookAddress(address, std::move(action));
 }
 
@@ -137,6 +141,7 @@ void Ia32Emulator::HookAddress(std::uint32_t address, std::function<void()> acti
 void Ia32Emulator::AddTraceHook(TraceUnit unit, std::function<void(std::uint32_t, std::uint32_t)> action) {
   RequireSetupPhase("adding a trace hook");
   traceHooks_.push_back({this, std::move(action)});
+  spin_.RunEveryPass();
   engine_.AddHook(unit == TraceUnit::kInstruction ? UC_HOOK_CODE : UC_HOOK_BLOCK, reinterpret_cast<void*>(&OnTrace),
                   &traceHooks_.back(), 1, 0);
 }
@@ -162,7 +167,7 @@ CallResult Ia32Emulator::Call(std::uint32_t function, std::span<const std::uint3
                               std::uint64_t instructionBudget) {
   started_ = true;
   pausedAt_.reset();
-  spin_.last.reset();
+  spin_.Forget();
   bounds_.StartCall(instructionBudget, counting_.Instructions(), clock_.Now());
 
   std::uint32_t esp = stack_.Top();
@@ -185,12 +190,12 @@ CallResult Ia32Emulator::RunFrom(std::uint32_t address) {
   const std::uint64_t startCount = counting_.Instructions();
   currentInstruction_ = address;
 
-  spin_.probing = false;
+  spin_.StartRun();
   uc_err status = engine_.Start(address, kReturnTrapAddress, 0);
-  while (spin_.abandoned && !fault_) {
-    status = engine_.Start(FinishAbandonedRead(), kReturnTrapAddress, 0);
+  while (spin_.Abandoned() && !fault_) {
+    status = engine_.Start(spin_.FinishAbandonedRead(), kReturnTrapAddress, 0);
   }
-  spin_.abandoned = false;
+  spin_.EndRun();
   if (const std::optional<BudgetTail> tail = bounds_.TakeTail(); tail && !fault_) {
     RunBudgetTail(*tail);
     status = UC_ERR_OK;
@@ -274,8 +279,7 @@ void Ia32Emulator::Restore(const ProcessorSnapshot& snapshot) {
     throw EmulatorError("a processor snapshot goes back only to the processor it was taken from");
   }
   snapshot.RestoreTo(*this);
-  spin_.last.reset();
-  spin_.blocks.clear();
+  spin_.Forget();
 }
 
 CallResult Ia32Emulator::Resume() {

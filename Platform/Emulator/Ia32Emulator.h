@@ -22,7 +22,6 @@
 // code it has already translated.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -30,7 +29,6 @@
 #include <optional>
 #include <span>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -44,7 +42,7 @@
 #include "Platform/Emulator/GuestStack.h"
 #include "Platform/Emulator/LoadedImage.h"
 #include "Platform/Emulator/MemoryMappedDevice.h"
-#include "Platform/Emulator/SpinSearch.h"
+#include "Platform/Emulator/SpinSkipper.h"
 #include "Platform/Emulator/UnicornEngine.h"
 #include "Platform/Machine/PortBus.h"
 #include "Platform/Machine/SavedParts.h"
@@ -106,7 +104,7 @@ class Ia32Emulator {
   // and skips the others, which count as run: instructions by image and
   // symbol, block counters, counter reads, pauses and virtual time, exactly.
   // Off, every pass runs (to compare against); tracing also runs them all.
-  void SetSpinSkipping(bool skipping) { spinSkipping_ = skipping; }
+  void SetSpinSkipping(bool skipping) { spin_.SetSkipping(skipping); }
 
   // Calls `function` with cdecl arguments on a fresh stack frame at the top of
   // the stack; stops after `instructionBudget` instructions at the latest.
@@ -161,39 +159,6 @@ class Ia32Emulator {
     MemoryMappedDevice* device;
   };
 
-  // A spin on the time-stamp counter (SpinSkip.cpp): what a read saw, and the
-  // blocks run since the last one.
-  struct SpinRead {
-    std::uint32_t site = 0;  // the RDTSC instruction
-    std::uint32_t size = 0;
-    std::uint32_t esp = 0;
-    std::array<std::uint32_t, 5> registers{};  // EBX, ECX, ESI, EDI, EBP
-    std::uint32_t controlFlags = 0;
-    ProcessorCounters counters;
-    std::uint64_t deviceAccesses = 0;
-    machine::Picoseconds time = 0;
-  };
-  struct Spin {
-    std::optional<SpinRead> last;
-    std::vector<const TranslatedBlock*> blocks;  // since the last read
-    bool blocksBroken = false;                  // some block since it cannot be replayed
-    std::uint32_t reads = 0;                    // reads of the spin running
-    std::unordered_map<std::uint64_t, std::uint32_t> readsBefore;  // by spin: its last run's reads
-    // One pass: from after a read to the next one, as the read that probes it saw.
-    std::vector<const TranslatedBlock*> pass;
-    std::uint64_t passInstructions = 0;
-    machine::Picoseconds passTime = 0;
-    std::shared_ptr<uc_context> context;  // the registers at that read (one, reused)
-    // While probes run from that read, inside the running emulation.
-    bool probing = false;
-    std::optional<SpinSearch> search;
-    std::size_t probeRead = 0;  // the reads of the probe that went on so far
-    std::size_t probeBlock = 0;
-    // A probe met what a pass never does (a device, a fault): the run stopped,
-    // and the read goes on from Call's loop with nothing skipped.
-    bool abandoned = false;
-  };
-
   void RequireSetupPhase(const char* what) const;
   void RequirePaused(const char* what) const;
   // Runs from `address` until the call returns, faults or pauses.
@@ -201,27 +166,6 @@ class Ia32Emulator {
   void RunBudgetTail(const BudgetTail& tail);
   void HookAddress(std::uint32_t address, std::function<void()> action);
   void HookDecodedInstructions(const LoadedImage& image);
-  // The spin skip (SpinSkip.cpp).
-  void OnTscRead(const DecodedInstruction& read);
-  SpinRead CaptureSpinRead(const DecodedInstruction& read) const;
-  bool IsOnePass(const SpinRead& last, const SpinRead& now) const;
-  void NoteSpinBlock(const TranslatedBlock* block);
-  // Probe mode's block and code hooks; a probe ends when it leaves the pass or
-  // its last read goes on, and the next one starts (or the spin is skipped)
-  // from the read's registers, before anything else executes.
-  void ProbeBlock(std::uint32_t address, std::uint32_t size);
-  void ProbeAddress(std::uint32_t address);
-  void EndProbe();
-  void StartProbe();
-  void AbandonProbe();
-  void ProbeFailed(const std::exception& error);
-  std::uint64_t SkippablePasses() const;
-  std::uint64_t ExpectedPasses() const;
-  // Counts `passes` skipped passes as run and lets the read give the count the
-  // last of them would have seen.
-  void SkipPasses(std::uint64_t passes);
-  // After an abandoned probe: the read gives the count now; where to go on.
-  std::uint32_t FinishAbandonedRead();
   void OnDeadLoopPass();
 
   // Faults. The first fault of a call is the one kept; NoteFault is for hooks
@@ -282,10 +226,8 @@ class Ia32Emulator {
   std::uint32_t currentInstruction_ = 0;
   std::optional<GuestFault> fault_;
 
-  std::vector<std::uint32_t> watchedAddresses_;  // of AddCodeHook
-  std::uint64_t deviceAccesses_ = 0;              // port and memory-mapped device accesses
-  bool spinSkipping_ = true;
-  Spin spin_;
+  SpinSkipper spin_{{engine_, counting_, bounds_, clock_, tsc_, hookedInstructions_, [this] { StopAtReturnTrap(); },
+                     [this](const std::exception& error) { RecordHostError(error); }}};
 };
 
 // A paused call with everything the processor had then: writable memory, the

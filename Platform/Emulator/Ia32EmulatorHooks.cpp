@@ -106,12 +106,12 @@ void Ia32Emulator::OnNeverAccessed(uc_engine*, uc_mem_type, std::uint64_t, int, 
 
 void Ia32Emulator::OnBlock(uc_engine*, std::uint64_t address, std::uint32_t size, void* self) {
   auto* emulator = static_cast<Ia32Emulator*>(self);
-  if (emulator->spin_.probing) {
-    emulator->ProbeBlock(static_cast<std::uint32_t>(address), size);
+  if (emulator->spin_.Probing()) {
+    emulator->spin_.ProbeBlock(static_cast<std::uint32_t>(address), size);
     return;
   }
   if (emulator->fault_) {
-    emulator->spin_.blocksBroken = true;
+    emulator->spin_.BreakPass();
     // A fault raised inside a port or device callback lets the translation
     // block go on; the next block is where it stops.
     emulator->StopAtReturnTrap();
@@ -132,7 +132,7 @@ void Ia32Emulator::OnBlock(uc_engine*, std::uint64_t address, std::uint32_t size
   }
   emulator->currentInstruction_ = start;
   if (emulator->bounds_.RunningTail()) {
-    emulator->spin_.blocksBroken = true;
+    emulator->spin_.BreakPass();
     return;  // counted when the tail has run
   }
   if (emulator->OutlivesStage()) {
@@ -147,20 +147,20 @@ void Ia32Emulator::OnBlock(uc_engine*, std::uint64_t address, std::uint32_t size
       return;
     }
     // Stop before the block runs; Call runs its first `left` instructions alone.
-    emulator->spin_.blocksBroken = true;
+    emulator->spin_.BreakPass();
     emulator->bounds_.StopAtBudget({start, size, left});
     emulator->StopAtReturnTrap();
     return;
   }
   counting.Count(*block, length);
-  emulator->NoteSpinBlock(block);
+  emulator->spin_.NoteBlock(block);
 }
 
 void Ia32Emulator::OnAddress(uc_engine*, std::uint64_t address, std::uint32_t, void* hook) {
   auto* addressHook = static_cast<AddressHook*>(hook);
   Ia32Emulator* emulator = addressHook->emulator;
-  if (emulator->spin_.probing) {
-    emulator->ProbeAddress(static_cast<std::uint32_t>(address));
+  if (emulator->spin_.Probing()) {
+    emulator->spin_.ProbeAddress(static_cast<std::uint32_t>(address));
     return;
   }
   if (emulator->fault_) {
@@ -177,8 +177,8 @@ void Ia32Emulator::OnAddress(uc_engine*, std::uint64_t address, std::uint32_t, v
 void Ia32Emulator::OnTrace(uc_engine*, std::uint64_t address, std::uint32_t size, void* hook) {
   auto* traceHook = static_cast<TraceHook*>(hook);
   Ia32Emulator* emulator = traceHook->emulator;
-  if (emulator->spin_.probing) {
-    emulator->AbandonProbe();
+  if (emulator->spin_.Probing()) {
+    emulator->spin_.AbandonProbe();
     return;
   }
   if (emulator->fault_) {
@@ -193,14 +193,14 @@ void Ia32Emulator::OnTrace(uc_engine*, std::uint64_t address, std::uint32_t size
 
 std::uint32_t Ia32Emulator::OnPortIn(uc_engine*, std::uint32_t port, int size, void* self) {
   auto* emulator = static_cast<Ia32Emulator*>(self);
-  if (emulator->spin_.probing) {
-    emulator->AbandonProbe();
+  if (emulator->spin_.Probing()) {
+    emulator->spin_.AbandonProbe();
     return 0;
   }
   if (emulator->fault_) {
     return 0;  // the rest of a faulted block reaches no device
   }
-  emulator->deviceAccesses_++;
+  emulator->spin_.NoteDeviceAccess();
   emulator->AdvanceToNextPortInstruction();
   try {
     if (size != 1 && size != 4) {
@@ -218,14 +218,14 @@ std::uint32_t Ia32Emulator::OnPortIn(uc_engine*, std::uint32_t port, int size, v
 
 void Ia32Emulator::OnPortOut(uc_engine*, std::uint32_t port, int size, std::uint32_t value, void* self) {
   auto* emulator = static_cast<Ia32Emulator*>(self);
-  if (emulator->spin_.probing) {
-    emulator->AbandonProbe();
+  if (emulator->spin_.Probing()) {
+    emulator->spin_.AbandonProbe();
     return;
   }
   if (emulator->fault_) {
     return;
   }
-  emulator->deviceAccesses_++;
+  emulator->spin_.NoteDeviceAccess();
   emulator->AdvanceToNextPortInstruction();
   try {
     if (size != 1 && size != 4) {
@@ -242,8 +242,8 @@ void Ia32Emulator::OnPortOut(uc_engine*, std::uint32_t port, int size, std::uint
 
 void Ia32Emulator::OnInterrupt(uc_engine*, std::uint32_t vector, void* self) {
   auto* emulator = static_cast<Ia32Emulator*>(self);
-  if (emulator->spin_.probing) {
-    emulator->AbandonProbe();
+  if (emulator->spin_.Probing()) {
+    emulator->spin_.AbandonProbe();
     return;
   }
   if (vector == kBreakpointVector) {
@@ -255,8 +255,8 @@ void Ia32Emulator::OnInterrupt(uc_engine*, std::uint32_t vector, void* self) {
 
 bool Ia32Emulator::OnInvalidInstruction(uc_engine*, void* self) {
   auto* emulator = static_cast<Ia32Emulator*>(self);
-  if (emulator->spin_.probing) {
-    emulator->AbandonProbe();
+  if (emulator->spin_.Probing()) {
+    emulator->spin_.AbandonProbe();
     return false;
   }
   emulator->NoteFault(FaultKind::kUndefinedInstruction, "the processor cannot decode the instruction",
@@ -267,8 +267,8 @@ bool Ia32Emulator::OnInvalidInstruction(uc_engine*, void* self) {
 bool Ia32Emulator::OnBadMemory(uc_engine*, uc_mem_type type, std::uint64_t address, int size, std::int64_t,
                                void* self) {
   auto* emulator = static_cast<Ia32Emulator*>(self);
-  if (emulator->spin_.probing) {
-    emulator->AbandonProbe();
+  if (emulator->spin_.Probing()) {
+    emulator->spin_.AbandonProbe();
     return false;
   }
   const auto target = static_cast<std::uint32_t>(address);
@@ -284,14 +284,14 @@ bool Ia32Emulator::OnBadMemory(uc_engine*, uc_mem_type type, std::uint64_t addre
 
 std::uint64_t Ia32Emulator::OnDeviceRead(uc_engine*, std::uint64_t offset, unsigned size, void* hook) {
   auto* deviceHook = static_cast<DeviceHook*>(hook);
-  if (deviceHook->emulator->spin_.probing) {
-    deviceHook->emulator->AbandonProbe();
+  if (deviceHook->emulator->spin_.Probing()) {
+    deviceHook->emulator->spin_.AbandonProbe();
     return 0;
   }
   if (deviceHook->emulator->fault_) {
     return 0;
   }
-  deviceHook->emulator->deviceAccesses_++;
+  deviceHook->emulator->spin_.NoteDeviceAccess();
   try {
     return deviceHook->device->ReadMemory(static_cast<std::uint32_t>(offset), size);
   } catch (const std::exception& error) {
@@ -302,14 +302,14 @@ std::uint64_t Ia32Emulator::OnDeviceRead(uc_engine*, std::uint64_t offset, unsig
 
 void Ia32Emulator::OnDeviceWrite(uc_engine*, std::uint64_t offset, unsigned size, std::uint64_t value, void* hook) {
   auto* deviceHook = static_cast<DeviceHook*>(hook);
-  if (deviceHook->emulator->spin_.probing) {
-    deviceHook->emulator->AbandonProbe();
+  if (deviceHook->emulator->spin_.Probing()) {
+    deviceHook->emulator->spin_.AbandonProbe();
     return;
   }
   if (deviceHook->emulator->fault_) {
     return;
   }
-  deviceHook->emulator->deviceAccesses_++;
+  deviceHook->emulator->spin_.NoteDeviceAccess();
   try {
     deviceHook->device->WriteMemory(static_cast<std::uint32_t>(offset), size, value);
   } catch (const std::exception& error) {

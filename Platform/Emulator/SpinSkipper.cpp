@@ -9,12 +9,11 @@
 // (it goes on). The probes run inside the emulation that met the read: each one
 // starts and ends in a hook, by putting the read's registers back. The passes in
 // between count as run, and the read gives the count the loop ends on.
+#include "Platform/Emulator/SpinSkipper.h"
+
 #include <algorithm>
-#include <limits>
 
 #include "Hardware/ProcessorFlags.h"
-#include "Platform/Emulator/GuestLayout.h"
-#include "Platform/Emulator/Ia32Emulator.h"
 
 namespace vorel::emulator {
 
@@ -38,25 +37,25 @@ std::uint64_t PassesWithin(std::uint64_t room, std::uint64_t cost) {
 
 }  // namespace
 
-Ia32Emulator::SpinRead Ia32Emulator::CaptureSpinRead(const DecodedInstruction& read) const {
+SpinSkipper::SpinRead SpinSkipper::CaptureSpinRead(const DecodedInstruction& read) const {
   SpinRead captured;
   captured.site = read.address;
   captured.size = read.size;
-  engine_.TryRegister(UC_X86_REG_ESP, captured.esp);
+  processor_.engine.TryRegister(UC_X86_REG_ESP, captured.esp);
   const uc_x86_reg kept[] = {UC_X86_REG_EBX, UC_X86_REG_ECX, UC_X86_REG_ESI, UC_X86_REG_EDI, UC_X86_REG_EBP};
   for (std::size_t index = 0; index < std::size(kept); index++) {
-    engine_.TryRegister(kept[index], captured.registers[index]);
+    processor_.engine.TryRegister(kept[index], captured.registers[index]);
   }
   std::uint32_t flags = 0;
-  engine_.TryRegister(UC_X86_REG_EFLAGS, flags);
+  processor_.engine.TryRegister(UC_X86_REG_EFLAGS, flags);
   captured.controlFlags = flags & kControlFlags;
-  captured.counters = counting_.Counts().processor;
+  captured.counters = processor_.counting.Counts().processor;
   captured.deviceAccesses = deviceAccesses_;
-  captured.time = clock_.Now();
+  captured.time = processor_.clock.Now();
   return captured;
 }
 
-bool Ia32Emulator::IsOnePass(const SpinRead& last, const SpinRead& now) const {
+bool SpinSkipper::IsOnePass(const SpinRead& last, const SpinRead& now) const {
   if (now.site != last.site || now.esp != last.esp || now.registers != last.registers || now.controlFlags != last.controlFlags) {
     return false;
   }
@@ -81,15 +80,18 @@ bool Ia32Emulator::IsOnePass(const SpinRead& last, const SpinRead& now) const {
   return instructions == now.counters.instructions - last.counters.instructions;
 }
 
-void Ia32Emulator::NoteSpinBlock(const TranslatedBlock* block) {
+void SpinSkipper::NoteBlock(const TranslatedBlock* block) {
   if (spin_.blocks.size() <= kMostPassBlocks) {
     spin_.blocks.push_back(block);
   }
 }
 
-void Ia32Emulator::OnTscRead(const DecodedInstruction& read) {
-  clock_.Advance(machine::InstructionCosts::kTscRead);
-  counting_.Processor().tscReads++;
+void SpinSkipper::Forget() {
+  spin_.last.reset();
+  spin_.blocks.clear();
+}
+
+void SpinSkipper::OnTscRead(const DecodedInstruction& read) {
   const SpinRead now = CaptureSpinRead(read);
   const bool onePass = spin_.last && IsOnePass(*spin_.last, now);
   if (onePass) {
@@ -107,11 +109,11 @@ void Ia32Emulator::OnTscRead(const DecodedInstruction& read) {
   spin_.blocks.clear();
   spin_.blocksBroken = false;
 
-  if (onePass && spinSkipping_ && traceHooks_.empty()) {
+  if (onePass && skipping_ && !traced_) {
     if (!spin_.context) {
-      spin_.context = engine_.SaveContext();
+      spin_.context = processor_.engine.SaveContext();
     } else {
-      engine_.SaveContext(*spin_.context);
+      processor_.engine.SaveContext(*spin_.context);
     }
     spin_.search.emplace(SkippablePasses(), ExpectedPasses());
     if (!spin_.search->Done()) {
@@ -122,22 +124,22 @@ void Ia32Emulator::OnTscRead(const DecodedInstruction& read) {
   SkipPasses(0);
 }
 
-std::uint64_t Ia32Emulator::ExpectedPasses() const {
+std::uint64_t SpinSkipper::ExpectedPasses() const {
   const auto before = spin_.readsBefore.find(SpinKey(spin_.last->site, spin_.last->esp));
   return before != spin_.readsBefore.end() && before->second > spin_.reads ? before->second - spin_.reads : 0;
 }
 
-void Ia32Emulator::StartProbe() {
+void SpinSkipper::StartProbe() {
   const std::uint64_t passes = spin_.search->Probe()[spin_.probeRead];
-  const std::uint64_t count = tsc_.ReadAt(clock_.Now() + passes * spin_.passTime);
-  engine_.SetRegister(UC_X86_REG_EAX, static_cast<std::uint32_t>(count));
-  engine_.SetRegister(UC_X86_REG_EDX, static_cast<std::uint32_t>(count >> 32));
-  engine_.SetRegister(UC_X86_REG_EIP, spin_.last->site + spin_.last->size);
+  const std::uint64_t count = processor_.tsc.ReadAt(processor_.clock.Now() + passes * spin_.passTime);
+  processor_.engine.SetRegister(UC_X86_REG_EAX, static_cast<std::uint32_t>(count));
+  processor_.engine.SetRegister(UC_X86_REG_EDX, static_cast<std::uint32_t>(count >> 32));
+  processor_.engine.SetRegister(UC_X86_REG_EIP, spin_.last->site + spin_.last->size);
   spin_.probeBlock = 0;
   spin_.probing = true;
 }
 
-void Ia32Emulator::ProbeBlock(std::uint32_t address, std::uint32_t size) {
+void SpinSkipper::ProbeBlock(std::uint32_t address, std::uint32_t size) {
   const std::size_t index = spin_.probeBlock;
   if (index < spin_.pass.size()) {
     const TranslatedBlock& expected = *spin_.pass[index];
@@ -149,7 +151,7 @@ void Ia32Emulator::ProbeBlock(std::uint32_t address, std::uint32_t size) {
   EndProbe();
 }
 
-void Ia32Emulator::ProbeAddress(std::uint32_t address) {
+void SpinSkipper::ProbeAddress(std::uint32_t address) {
   if (address == spin_.last->site) {
     // The pass went on to the next read: the next count, or the probe's end.
     if (spin_.probeBlock == spin_.pass.size() && ++spin_.probeRead < spin_.search->Probe().size()) {
@@ -163,7 +165,7 @@ void Ia32Emulator::ProbeAddress(std::uint32_t address) {
     }
     return;
   }
-  const bool pause = std::any_of(hookedInstructions_.begin(), hookedInstructions_.end(),
+  const bool pause = std::any_of(processor_.hookedInstructions.begin(), processor_.hookedInstructions.end(),
                                  [&](const DecodedInstruction& hooked) {
                                    return hooked.address == address && hooked.kind == InstructionKind::kPause;
                                  });
@@ -174,9 +176,9 @@ void Ia32Emulator::ProbeAddress(std::uint32_t address) {
 
 // From a block or code hook, where a write of EIP takes effect before anything
 // else executes.
-void Ia32Emulator::EndProbe() {
+void SpinSkipper::EndProbe() {
   try {
-    engine_.RestoreContext(spin_.context);
+    processor_.engine.RestoreContext(spin_.context);
     spin_.probing = false;
     spin_.search->Went(spin_.probeRead);
     spin_.probeRead = 0;
@@ -190,59 +192,59 @@ void Ia32Emulator::EndProbe() {
   }
 }
 
-void Ia32Emulator::ProbeFailed(const std::exception& error) {
+void SpinSkipper::ProbeFailed(const std::exception& error) {
   spin_.probing = false;
-  RecordHostError(error);
+  processor_.failRun(error);
 }
 
 // From the other hooks, where the instruction or its block goes on.
-void Ia32Emulator::AbandonProbe() {
+void SpinSkipper::AbandonProbe() {
   spin_.probing = false;
   spin_.abandoned = true;
-  StopAtReturnTrap();
+  processor_.stopRun();
 }
 
-std::uint32_t Ia32Emulator::FinishAbandonedRead() {
+std::uint32_t SpinSkipper::FinishAbandonedRead() {
   spin_.abandoned = false;
-  engine_.RestoreContext(spin_.context);
+  processor_.engine.RestoreContext(spin_.context);
   SkipPasses(0);
   return spin_.last->site + spin_.last->size;
 }
 
-std::uint64_t Ia32Emulator::SkippablePasses() const {
-  const std::uint64_t instructions = counting_.Instructions();
-  const CallBounds::Progress bounds = bounds_.Save();
+std::uint64_t SpinSkipper::SkippablePasses() const {
+  const std::uint64_t instructions = processor_.counting.Instructions();
+  const CallBounds::Progress bounds = processor_.bounds.Save();
   const auto room = [](std::uint64_t end, std::uint64_t at) { return end > at ? end - at : 0; };
   std::uint64_t passes = PassesWithin(room(bounds.budgetEnd, instructions), spin_.passInstructions);
   if (bounds.stageInstructionEnd != 0) {
     passes = std::min(passes, PassesWithin(room(bounds.stageInstructionEnd, instructions), spin_.passInstructions));
   }
   if (bounds.stageDeadline != 0) {
-    passes = std::min(passes, PassesWithin(room(bounds.stageDeadline, clock_.Now()), spin_.passTime));
+    passes = std::min(passes, PassesWithin(room(bounds.stageDeadline, processor_.clock.Now()), spin_.passTime));
   }
   return std::min(passes, kMostSkippedPasses);
 }
 
-void Ia32Emulator::SkipPasses(std::uint64_t passes) {
+void SpinSkipper::SkipPasses(std::uint64_t passes) {
   if (passes != 0) {
     for (const TranslatedBlock* block : spin_.pass) {
-      counting_.Count(*block, block->instructions.size() * passes);
+      processor_.counting.Count(*block, block->instructions.size() * passes);
       if (block->blockCounter != nullptr) {
         *block->blockCounter = static_cast<std::uint8_t>(std::min<std::uint64_t>(UINT8_MAX, *block->blockCounter + passes));
       }
     }
-    counting_.Processor().tscReads += passes;
-    counting_.Processor().pauses += passes;
-    clock_.Advance(passes * spin_.passTime);
+    processor_.counting.Processor().tscReads += passes;
+    processor_.counting.Processor().pauses += passes;
+    processor_.clock.Advance(passes * spin_.passTime);
     spin_.reads += static_cast<std::uint32_t>(passes);
     // The skipped passes' reads are this one's past: the next read compares with it.
-    spin_.last->counters = counting_.Counts().processor;
-    spin_.last->time = clock_.Now();
+    spin_.last->counters = processor_.counting.Counts().processor;
+    spin_.last->time = processor_.clock.Now();
   }
-  const std::uint64_t count = tsc_.Read();
-  engine_.SetRegister(UC_X86_REG_EAX, static_cast<std::uint32_t>(count));
-  engine_.SetRegister(UC_X86_REG_EDX, static_cast<std::uint32_t>(count >> 32));
-  engine_.SetRegister(UC_X86_REG_EIP, spin_.last->site + spin_.last->size);
+  const std::uint64_t count = processor_.tsc.Read();
+  processor_.engine.SetRegister(UC_X86_REG_EAX, static_cast<std::uint32_t>(count));
+  processor_.engine.SetRegister(UC_X86_REG_EDX, static_cast<std::uint32_t>(count >> 32));
+  processor_.engine.SetRegister(UC_X86_REG_EIP, spin_.last->site + spin_.last->size);
 }
 
 }  // namespace vorel::emulator
