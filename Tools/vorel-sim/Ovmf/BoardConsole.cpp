@@ -1,6 +1,5 @@
 #include "Tools/vorel-sim/Ovmf/BoardConsole.h"
 
-#include <algorithm>
 #include <sstream>
 
 #include "Platform/Firmware/DiagnosticLog.h"
@@ -57,16 +56,23 @@ ClockRegisters ClockOf(const std::string& hex, const std::string& line) {
 
 bool StartsWith(const std::string& line, const char* prefix) { return line.rfind(prefix, 0) == 0; }
 
-void AddDiagnostic(ConsoleStage& stage, LoggedRecord record, const std::string& line) {
+// The diagnostics of the stage being read so far, by kind: the next one's
+// place among those of its kind.
+struct DiagnosticCounts {
+  std::size_t messages = 0;
+  std::size_t assertions = 0;
+};
+
+void AddDiagnostic(ConsoleStage& stage, DiagnosticCounts& counts, LoggedRecord record, const std::string& line) {
   StageEvent::Kind kind = StageEvent::Kind::kMessage;
+  std::size_t* sameKind = &counts.messages;
   if (record.kind == DIAGNOSTIC_LOG_KIND_ASSERTION) {
     kind = StageEvent::Kind::kAssertion;
+    sameKind = &counts.assertions;
   } else if (record.kind != DIAGNOSTIC_LOG_KIND_DEBUG_MESSAGE) {
     throw RunnerError("the QEMU board wrote a diagnostic of no kind it has: " + line);
   }
-  const auto sameKind = [&record](const LoggedRecord& kept) { return kept.kind == record.kind; };
-  const auto index = static_cast<std::size_t>(std::count_if(stage.diagnostics.begin(), stage.diagnostics.end(), sameKind));
-  stage.events.push_back({kind, index, std::nullopt});
+  stage.events.push_back({kind, (*sameKind)++, std::nullopt});
   stage.diagnostics.push_back(std::move(record));
 }
 
@@ -74,6 +80,7 @@ void AddDiagnostic(ConsoleStage& stage, LoggedRecord record, const std::string& 
 
 BoardConsole ReadBoardConsole(const std::string& text) {
   BoardConsole console;
+  DiagnosticCounts diagnostics;
   std::istringstream lines(text);
   std::string line;
   while (!console.clockEnd && std::getline(lines, line) && !lines.eof()) {
@@ -87,8 +94,8 @@ BoardConsole ReadBoardConsole(const std::string& text) {
       stage.records.push_back(std::move(record));
     } else if (StartsWith(line, BOARD_LINE_DIAGNOSTIC)) {
       fields >> prefix;
-      AddDiagnostic(console.reports.empty() ? console.beforeReplay : console.reports.back(), RecordOf(fields, line),
-                    line);
+      AddDiagnostic(console.reports.empty() ? console.beforeReplay : console.reports.back(), diagnostics,
+                    RecordOf(fields, line), line);
     } else if (StartsWith(line, BOARD_LINE_BOARD)) {
       fields >> prefix >> what >> value;
       if (what + " " == BOARD_OUTCOME_ROUTER) {
@@ -110,6 +117,7 @@ BoardConsole ReadBoardConsole(const std::string& text) {
           throw RunnerError("the QEMU board replayed its reports out of order: " + line);
         }
         console.reports.emplace_back();
+        diagnostics = {};
       } else if (what + " " == BOARD_OUTCOME_ADDRESS && !console.reports.empty()) {
         console.reports.back().address = number;
       } else if (what + " " == BOARD_OUTCOME_RESULT && !console.reports.empty()) {
