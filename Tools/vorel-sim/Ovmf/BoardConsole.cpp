@@ -4,6 +4,7 @@
 
 #include "Platform/Firmware/DiagnosticLog.h"
 #include "Platform/QemuBoardPeim/BoardLines.h"
+#include "Tools/vorel-sim/Ovmf/EndedLines.h"
 #include "Tools/vorel-sim/Runner.h"
 
 namespace vorel::sim {
@@ -81,9 +82,11 @@ void AddDiagnostic(ConsoleStage& stage, DiagnosticCounts& counts, LoggedRecord r
 BoardConsole ReadBoardConsole(const std::string& text) {
   BoardConsole console;
   DiagnosticCounts diagnostics;
-  std::istringstream lines(text);
-  std::string line;
-  while (!console.clockEnd && std::getline(lines, line) && !lines.eof()) {
+  for (const std::string_view ended : EndedLines(text)) {
+    if (console.clockEnd) {
+      break;
+    }
+    const std::string line(ended);
     std::istringstream fields(line);
     std::string prefix, what, value;
     if (StartsWith(line, BOARD_LINE_RECORD)) {

@@ -6,11 +6,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 #include <thread>
 
+#include "Tools/vorel-sim/Ovmf/EndedLines.h"
 #include "Tools/vorel-sim/Runner.h"
 
 extern char** environ;
@@ -80,12 +82,8 @@ std::vector<std::string> Arguments(const QemuBoot& boot) {
 
 // Whether the text holds a line that starts with `start` and has been ended.
 bool HoldsEndedLine(const std::string& text, const std::string& start) {
-  for (std::size_t at = text.find(start); at != std::string::npos; at = text.find(start, at + 1)) {
-    if ((at == 0 || text[at - 1] == '\n') && text.find('\n', at + start.size()) != std::string::npos) {
-      return true;
-    }
-  }
-  return false;
+  const std::vector<std::string_view> lines = EndedLines(text);
+  return std::any_of(lines.begin(), lines.end(), [&start](std::string_view line) { return line.starts_with(start); });
 }
 
 }  // namespace
