@@ -13,6 +13,7 @@
 
 #include "Platform/Firmware/StatusCodeListener.h"
 #include "Platform/Firmware/EventLogPpi.h"
+#include "RecordLayout.h"
 #include "Tests/Fuzz/Native/Support/FuzzInput.h"
 #include "Tests/Fuzz/Native/Support/FuzzPlatform.h"
 #include "Universal/VorelEventWorker/Pei/VorelEventWorkerPei.h"
@@ -25,9 +26,6 @@ using vorel::fuzz::Require;
 
 constexpr std::size_t kReportsPerInput = 4;
 constexpr std::size_t kTableRows = 33;
-constexpr std::uint8_t kSizedPayload = 3;
-constexpr std::uint8_t kTextPayload = 9;
-constexpr std::uint8_t kTableText = 0;
 constexpr std::size_t kRecordHeaderOffset = offsetof(EVENT_RECORD, Header);
 // Mapped bytes after every payload: the longest copy (228 bytes) from any start
 // within the payload and every text scan end inside them.
@@ -90,14 +88,14 @@ Expected Build(const EVENT_DEFINITION& row, std::uint32_t occurrence, const Repo
 
   const std::uint8_t* source = nullptr;
   std::size_t size = 0;
-  if (report.dataType == kSizedPayload || report.dataType == kTextPayload) {
+  if (report.dataType == VOREL_DATA_TYPE_SIZED || report.dataType == VOREL_DATA_TYPE_TEXT) {
     if (!addressGiven) {
       // Announced but not given: refused whole, whatever the size says.
       expected.handedOff = false;
       expected.result = EFI_INVALID_PARAMETER;
       return expected;
     }
-    if (report.dataType == kSizedPayload) {
+    if (report.dataType == VOREL_DATA_TYPE_SIZED) {
       source = payloadStart;
       size = report.size;
     } else if (row.EventCode == 1) {
@@ -115,7 +113,7 @@ Expected Build(const EVENT_DEFINITION& row, std::uint32_t occurrence, const Repo
       size = EVENT_RECORD_MAXIMUM_DATA;
       expected.result = EFI_INVALID_PARAMETER;
     }
-  } else if (report.dataType == kTableText && row.DefaultText[0] != '\0') {
+  } else if (report.dataType == VOREL_DATA_TYPE_TABLE_TEXT && row.DefaultText[0] != '\0') {
     source = reinterpret_cast<const std::uint8_t*>(row.DefaultText);
     size = std::strlen(row.DefaultText) + 1;
     header.Length += 1;
