@@ -182,7 +182,7 @@ extern "C" VOID EFIAPI __wrap_CpuPause(VOID) {
   __real_CpuPause();
   vorel::fuzz::PollSkip::Paused(boundedClock != nullptr ? deadline : UINT64_MAX);
   if (boundedClock != nullptr && boundedClock->Now() > deadline) {
-    std::fprintf(stderr, "%s: ", boundedCall);
+    std::fprintf(stderr, "%s: at %llu ps: ", boundedCall, static_cast<unsigned long long>(boundedClock->Now()));
     vorel::fuzz::PropertyFails("the call ends within its virtual-time bound (it spins past it)");
   }
 }
