@@ -106,6 +106,9 @@ std::uint64_t PollSkip::PassesBefore(Picoseconds firstRead, Picoseconds pass, st
 
 void PollSkip::Advance(std::uint64_t passes, Picoseconds pass, Picoseconds latest) {
   const Picoseconds now = board_.clock.Now();
+  // The last pass that goes on still runs, so the loop still goes round: its
+  // jump back is the module's coverage too.
+  passes = passes == 0 ? 0 : passes - 1;
   passes = std::min(passes, latest < now ? 0 : (latest - now) / pass);
   board_.clock.Advance(passes * pass);
   cpu_.pauses += passes;

@@ -1,9 +1,10 @@
 // The module's idle polling, fast-forwarded: the counter polls of a delay and the
 // timer polls of the counter's calibration. At a loop's first pause the passes
-// that surely go on (no read of them reaches the loop's end) are skipped as one
-// step of virtual time, their pauses counted; the read that ends the loop then
-// runs at the moment, and sees the value, of a run that makes every pass. The
-// module still runs each edge of its loops; only the idle repetitions are gone.
+// that surely go on (no read of them reaches the loop's end), but the last, are
+// skipped as one step of virtual time, their pauses counted; the reads that then
+// run, the last of them ending the loop, come at the moments, and see the values,
+// of a run that makes every pass. The module still runs each edge of its loops
+// (the jump back too); only the idle repetitions are gone.
 //
 // The loops are seen through link wrappers: DelayMicroseconds gives a delay's
 // length, TscFrequency the counter's rate (and brackets the calibration), the
