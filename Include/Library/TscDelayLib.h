@@ -7,6 +7,10 @@
 
 #include "Base.h"
 
+// The counter ticks after which the calibration gives up on a timer that does
+// not advance.
+constexpr UINT64 kCalibrationTickBudget = 100000000ull;
+
 extern "C" {
 
 UINT32 EFIAPI DelayMicroseconds (IN UINT32 Microseconds);

@@ -21,7 +21,7 @@ constexpr UINT32 kMillisecondsPerSecond = 1000;
 // takes at any plausible rate, and the counter is then taken to run at that
 // highest plausible rate, so that every delay lasts at least as long as asked.
 constexpr UINT64 kHighestPlausibleFrequency = 10000000000ull;
-constexpr UINT64 kCalibrationTickBudget     = 100000000ull;
+static_assert (kCalibrationTickBudget == kHighestPlausibleFrequency / 100, "the wait's budget is 10 ms at that rate");
 
 static_assert (PcdAcpiPmTimerWidth >= 2 && PcdAcpiPmTimerWidth <= 32, "the timer width leaves a sign bit");
 

@@ -31,6 +31,13 @@ std::uint32_t AcpiPmTimer::Value() const {
   return static_cast<std::uint32_t>((start_ + ticks) & mask_);
 }
 
+std::optional<Picoseconds> AcpiPmTimer::FirstPast(Picoseconds time, std::uint64_t ticks) const {
+  if (dead_) {
+    return std::nullopt;
+  }
+  return ticks_.FirstAbove(ticks_.After(time - epoch_) + ticks, epoch_);
+}
+
 void AcpiPmTimer::SetValue(std::uint32_t value) {
   start_ = value & mask_;
   epoch_ = clock_->Now();

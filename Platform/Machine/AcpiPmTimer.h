@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "Hardware/AcpiPmTimer.h"
 #include "Platform/Machine/PortBus.h"
@@ -26,6 +27,10 @@ class AcpiPmTimer : public PortDevice {
 
   // The count now.
   std::uint32_t Value() const;
+  // The first moment at which the count has gone more than `ticks` past the
+  // count it had at `time` (a moment from the last SetValue on); none for a dead
+  // timer, or where that moment does not fit the clock.
+  std::optional<Picoseconds> FirstPast(Picoseconds time, std::uint64_t ticks) const;
   // The count starts again from `value` (taken modulo 2^width) at this moment.
   void SetValue(std::uint32_t value);
 

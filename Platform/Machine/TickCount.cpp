@@ -32,4 +32,19 @@ std::uint64_t TickCount::After(Picoseconds elapsed) {
   return count;
 }
 
+std::optional<Picoseconds> TickCount::FirstAbove(std::uint64_t count, Picoseconds epoch) const {
+  // The count passes `count` once elapsed * ticks reaches (count + 1) * picoseconds.
+  const std::uint64_t above = count + 1;
+  if (above == 0 || above / ticks_ >= UINT64_MAX / picoseconds_) {
+    return std::nullopt;
+  }
+  const Picoseconds whole = MultiplyDivide(above, picoseconds_, ticks_);
+  // The remainder is below ticks: exact in wrapping 64-bit arithmetic.
+  const Picoseconds elapsed = above * picoseconds_ - whole * ticks_ == 0 ? whole : whole + 1;
+  if (elapsed > UINT64_MAX - epoch) {
+    return std::nullopt;
+  }
+  return epoch + elapsed;
+}
+
 }  // namespace vorel::machine

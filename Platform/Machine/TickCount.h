@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "Platform/Machine/VirtualClock.h"
 
@@ -15,6 +16,9 @@ class TickCount {
   TickCount(std::uint64_t ticks, std::uint64_t picoseconds) : ticks_(ticks), picoseconds_(picoseconds) {}
 
   std::uint64_t After(Picoseconds elapsed);
+  // The first moment at which the count, started at `epoch`, is above `count`;
+  // none where that moment does not fit 64 bits.
+  std::optional<Picoseconds> FirstAbove(std::uint64_t count, Picoseconds epoch) const;
 
  private:
   std::uint64_t ticks_;

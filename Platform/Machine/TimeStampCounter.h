@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <numeric>
+#include <optional>
 
 #include "Platform/Machine/TickCount.h"
 #include "Platform/Machine/VirtualClock.h"
@@ -22,6 +23,11 @@ class TimeStampCounter {
   // The count at a moment from the last change of rate on.
   std::uint64_t ReadAt(Picoseconds time) const { return base_ + count_.After(time - epoch_); }
   std::uint64_t Hertz() const { return hertz_; }
+  // The first moment from the last change of rate on at which the count is above
+  // `count`; none where that moment does not fit the clock.
+  std::optional<Picoseconds> FirstAbove(std::uint64_t count) const {
+    return count < base_ ? epoch_ : count_.FirstAbove(count - base_, epoch_);
+  }
 
   // Changes the rate from now on; the count goes on from where it stands.
   void SetHertz(std::uint64_t hertz) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "Platform/Machine/TickCount.h"
@@ -64,6 +65,32 @@ TEST(TickCountTest, EveryReadingIsTheExactQuotient) {
           << c.name << ", reading " << index << " at " << elapsed << " ps";
     }
   }
+}
+
+// The first moment above a count is the least one: the count there is above it,
+// one picosecond earlier it is not; where that moment leaves 64 bits there is none.
+TEST(TickCountTest, FirstMomentAboveACountIsTheLeastOne) {
+  struct Rate {
+    const char* name;
+    std::uint64_t ticks;
+    std::uint64_t picoseconds;
+  };
+  const Rate rates[] = {{"2 GHz", 1, 500}, {"the ACPI timer", 715909, 200000000000ull}, {"an odd rate", 1234567891, 1000000000000ull},
+                        {"10 GHz", 10, 1}, {"a tick every 3 ps", 1, 3}};
+  const std::uint64_t counts[] = {0, 1, 2, 3579, 19999, 20000, 20001, 123456789, 4000000000ull, 1ull << 40};
+  constexpr Picoseconds kEpoch = 7000;
+  for (const Rate& rate : rates) {
+    const TickCount count(rate.ticks, rate.picoseconds);
+    for (const std::uint64_t above : counts) {
+      const std::optional<Picoseconds> moment = count.FirstAbove(above, kEpoch);
+      ASSERT_TRUE(moment.has_value()) << rate.name << ", count " << above;
+      EXPECT_GT(MultiplyDivide(*moment - kEpoch, rate.ticks, rate.picoseconds), above) << rate.name << ", count " << above;
+      EXPECT_LE(MultiplyDivide(*moment - kEpoch - 1, rate.ticks, rate.picoseconds), above) << rate.name << ", count " << above;
+    }
+  }
+  EXPECT_FALSE(TickCount(1, 500).FirstAbove(UINT64_MAX, 0).has_value()) << "no count is above the largest";
+  EXPECT_FALSE(TickCount(1, 500).FirstAbove(UINT64_MAX / 100, 0).has_value()) << "50 x 2^64 ps";
+  EXPECT_FALSE(TickCount(1, 500).FirstAbove(1000, UINT64_MAX - 1000).has_value()) << "past the clock's end";
 }
 
 }  // namespace

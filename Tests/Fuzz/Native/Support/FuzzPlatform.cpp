@@ -176,11 +176,13 @@ using vorel::fuzz::boundedClock;
 using vorel::fuzz::deadline;
 
 // Every spin loop of the module gives the pause hint, so a loop that outlasts
-// its call's bound is caught here instead of hanging the fuzzer.
+// its call's bound is caught here instead of hanging the fuzzer; its idle passes
+// are skipped here too.
 extern "C" VOID EFIAPI __wrap_CpuPause(VOID) {
   __real_CpuPause();
+  vorel::fuzz::PollSkip::Paused(boundedClock != nullptr ? deadline : UINT64_MAX);
   if (boundedClock != nullptr && boundedClock->Now() > deadline) {
-    std::fprintf(stderr, "%s: ", boundedCall);
+    std::fprintf(stderr, "%s: at %llu ps: ", boundedCall, static_cast<unsigned long long>(boundedClock->Now()));
     vorel::fuzz::PropertyFails("the call ends within its virtual-time bound (it spins past it)");
   }
 }

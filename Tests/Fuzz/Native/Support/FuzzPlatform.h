@@ -23,6 +23,7 @@
 #include "Platform/Machine/Board.h"
 #include "Platform/Machine/VirtualClock.h"
 #include "Tests/Fuzz/Native/Support/FuzzInput.h"
+#include "Tests/Fuzz/Native/Support/PollSkip.h"
 
 namespace vorel::fuzz {
 
@@ -84,6 +85,7 @@ class FuzzPlatform {
 
   machine::Board board;
   hostcpu::HostProcessor cpu{board.bus, board.clock, board.tsc};
+  PollSkip pollSkip{board, cpu};
   // A window whose probe fails drops the module's stores to the probe location.
   std::optional<hostcpu::StoreDroppingWindow> probeDropping;
   // Dead-loop passes released (an assertion action of a dead loop returns at once).
