@@ -31,6 +31,18 @@ constexpr std::size_t kRecordHeaderOffset = offsetof(EVENT_RECORD, Header);
 // within the payload and every text scan end inside them.
 constexpr std::size_t kMappedTail = 256;
 
+// Where a text payload's text lies, by event code, as the record rules say: code
+// 1 keeps the byte before its text; codes 3 and 4 carry the severity at byte 8
+// and the text from byte 6; any other code's text follows one byte, not kept.
+constexpr std::uint16_t kCodeKeepingLeadingByte = 1;
+constexpr std::uint16_t kCodeWithSeverityLow = 3;
+constexpr std::uint16_t kCodeWithSeverityHigh = 4;
+constexpr std::size_t kSeverityOffset = 8;
+constexpr std::size_t kTextAfterSeverity = 6;
+constexpr std::size_t kTextAfterLeadingByte = 1;
+// The text's terminating zero, copied with it.
+constexpr std::size_t kTerminator = 1;
+
 enum class Address : std::uint8_t { kZero, kPayload, kPastPayload, kPayloadUpperHalfSet, kCount };
 
 struct Report {
@@ -98,16 +110,16 @@ Expected Build(const EVENT_DEFINITION& row, std::uint32_t occurrence, const Repo
     if (report.dataType == VOREL_DATA_TYPE_SIZED) {
       source = payloadStart;
       size = report.size;
-    } else if (row.EventCode == 1) {
+    } else if (row.EventCode == kCodeKeepingLeadingByte) {
       source = payloadStart;
-      size = TextLength(payloadStart + 1) + 2;
-    } else if (row.EventCode == 3 || row.EventCode == 4) {
-      header.Severity = payloadStart[8];
-      source = payloadStart + 6;
-      size = TextLength(payloadStart + 6) + 1;
+      size = kTextAfterLeadingByte + TextLength(payloadStart + kTextAfterLeadingByte) + kTerminator;
+    } else if (row.EventCode == kCodeWithSeverityLow || row.EventCode == kCodeWithSeverityHigh) {
+      header.Severity = payloadStart[kSeverityOffset];
+      source = payloadStart + kTextAfterSeverity;
+      size = TextLength(source) + kTerminator;
     } else {
-      source = payloadStart + 1;
-      size = TextLength(payloadStart + 1) + 1;
+      source = payloadStart + kTextAfterLeadingByte;
+      size = TextLength(source) + kTerminator;
     }
     if (size > EVENT_RECORD_MAXIMUM_DATA) {
       size = EVENT_RECORD_MAXIMUM_DATA;
@@ -115,7 +127,7 @@ Expected Build(const EVENT_DEFINITION& row, std::uint32_t occurrence, const Repo
     }
   } else if (report.dataType == VOREL_DATA_TYPE_TABLE_TEXT && row.DefaultText[0] != '\0') {
     source = reinterpret_cast<const std::uint8_t*>(row.DefaultText);
-    size = std::strlen(row.DefaultText) + 1;
+    size = std::strlen(row.DefaultText) + kTerminator;
     header.Length += 1;
   }
   EVENT_RECORD record{};
